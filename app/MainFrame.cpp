@@ -410,7 +410,9 @@ void CMainFrame::OnUpdateFrameTitle(BOOL /*bAddToTitle*/)
     try
     {
         QString title = QString::fromLatin1(kProductTitle);
-        auto* active = dynamic_cast<CChildFrame*>(GetActiveFrame());
+        CChildFrame* active = m_pTitledWindow && !m_pTitledWindow->IsDestroyed()
+                                  ? m_pTitledWindow.data()
+                                  : dynamic_cast<CChildFrame*>(GetActiveFrame());
         const QMdiSubWindow* sub = active ? active->GetMDISubWindow() : nullptr;
         // The last window on its way out names nothing any more.
         const bool bLeaving = active && active->IsClosing() && !(sub && sub->isVisible()) &&

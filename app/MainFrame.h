@@ -528,6 +528,9 @@ private:
     // the first one that stays open (it refused) ends the walk and comes
     // back; null when every idle window closed.
     CChildFrame* CloseIdleWindows();
+    // The window the main title names while its close asks its questions,
+    // when that is not the active one; null: the active one.
+    QPointer<CChildFrame> m_pTitledWindow;
     CCommandManager m_commands;
     // The message pane's text while a command's prompt stands in it.
     QString m_strTextBeforePrompt;

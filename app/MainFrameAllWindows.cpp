@@ -174,8 +174,20 @@ void CMainFrame::ArrangeWindowsByState(BOOL bRunning, BOOL bPendingTransaction, 
     SetMainPane(*this, QStringLiteral("Please wait..."));
     const StateSelection states = FirstSelectedOnly(
         {bRunning, bPendingTransaction, bFindInFiles, bDisconnected, FALSE, bCanceled, bConnected});
+    CChildFrame* const userWindow = ActiveQueryWindow(*this);
+    CView* const userPane = userWindow ? userWindow->GetActiveView() : nullptr;
     try
     {
+        // Under a maximised window the window area minimises nothing (each
+        // window it makes active takes the maximised place): the windows go
+        // back to their places first, as an arrangement leaves them. Qt
+        // passes the focus on meanwhile; the user's pane keeps it.
+        if (IsActiveMaximized(*this))
+        {
+            m_wndMDIClient->currentSubWindow()->showNormal();
+            if (userPane && ActiveQueryWindow(*this) == userWindow)
+                userWindow->SetActiveView(userPane);
+        }
         CChildFrame* lastShown = nullptr;
         const std::list<CChildFrame*> windows = m_queryWindows;
         for (CChildFrame* window : windows)

@@ -216,8 +216,13 @@ CChildFrame* CMainFrame::CloseIdleWindows()
     {
         if (!window || window->IsDestroyed() || !window->IsIdleForClose())
             continue;
+        // The title names the window its save question is about, also
+        // where that window is not the active one.
+        m_pTitledWindow = window;
         OnUpdateFrameTitle(TRUE);
         window->SendMessage(WM_CLOSE);
+        m_pTitledWindow = nullptr;
+        OnUpdateFrameTitle(TRUE);
         if (!window->IsDestroyed())
             return window;
         UpdateCountsPane();

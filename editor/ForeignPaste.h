@@ -4,15 +4,18 @@
 // thread of its own (platform/ui/ClipboardRead.h) while the window
 // answers: the status bar shows "Paste: 0% (Esc stops)", the editor takes
 // no input, and Esc drops the paste. Once the text is in hand it goes in
-// as any paste does (a long one in steps). Where that read cannot be made
-// (the owner offers no UTF-8 text) Qt's own read serves, as before. UI
-// thread only.
+// as any paste does (a long one in steps). An owner that does not answer
+// (a hung program) is not asked again on the window's thread: the status
+// bar says so and nothing is pasted. UI thread only.
 #pragma once
+
+#include <QClipboard>
 
 class CQryView;
 
-// Starts such a paste into the editor's selection; false when the
-// clipboard's text is at hand without a transfer (the caller pastes it).
-bool StartForeignPaste(CQryView* view);
+// Starts such a paste of the clipboard (or of the primary selection, a
+// middle click's) into the editor's selection; false when the text is at
+// hand without a transfer (the caller pastes it).
+bool StartForeignPaste(CQryView* view, QClipboard::Mode mode = QClipboard::Clipboard);
 // Whether a paste of the editor waits for its text.
 bool IsForeignPasteRunning(const CQryView* view);

@@ -11,6 +11,7 @@
 #include "platform/ui/CmdUI.h"
 #include "platform/ui/Commands.h"
 #include "platform/ui/DocTemplate.h"
+#include "platform/ui/ForeignPasteGuard.h"
 #include "platform/ui/FrameWnd.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/OVFontDialog.h"
@@ -79,6 +80,8 @@ CQryView::CQryView(QWidget* parent, COrvaneDoc* pDocument)
     : QPlainTextEdit(parent), CView(this), m_pOrvaneDoc(pDocument)
 {
     m_nTabSize = GetProfileInt(kEditorSection, QStringLiteral("Tab Size"), 4);
+    // Another program's text comes with the paste's progress and Esc here.
+    setProperty(ui::kPastesOffThread, true);
 
     ON_COMMAND(ID_WORD_WRAP, &CQryView::OnToggleWordWrap);
     ON_UPDATE_COMMAND_UI(ID_WORD_WRAP, &CQryView::OnUpdateWordWrap);
@@ -453,7 +456,11 @@ void CQryView::OnChangeFont()
 
 void CQryView::OnEditPaste()
 {
-    if (ui::ClipboardHasText() && !IsTextBusy() && !StartForeignPaste(this))
+    // Another program's text is asked for off the window's thread before
+    // anything asks whether there is one.
+    if (IsTextBusy() || StartForeignPaste(this, QClipboard::Clipboard))
+        return;
+    if (ui::ClipboardHasText())
         ReplaceSelectionWith(QStringLiteral("Paste"), QApplication::clipboard()->text());
 }
 

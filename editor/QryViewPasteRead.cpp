@@ -14,6 +14,9 @@ constexpr int kPasteReadPollMs = 10;
 
 const char* const kPasteRunName = "ovForeignPaste";
 
+const char* const kNoAnswerText =
+    "Nothing was pasted: the program that holds the clipboard did not answer.";
+
 // The paste waiting for its text: a child of the editor, so it goes with
 // it. It holds the editor read-only and takes Esc as the editor's other
 // long runs do.
@@ -44,13 +47,17 @@ private:
         m_read->bStop.store(true);
         setObjectName(QString());
         deleteLater();
-        if (CEditorHost* host = m_view->GetEditorHost())
+        CEditorHost* host = m_view->GetEditorHost();
+        if (host)
             host->ShowStatusText(QString());
         if (bStop)
             return;
-        const QString text =
-            m_read->bRead ? std::move(m_read->text) : QApplication::clipboard()->text();
-        m_view->ReplaceSelectionWith(QStringLiteral("Paste"), text);
+        // What the owner did not give is not asked for again here: asking
+        // on the window's thread is what a silent owner would stop.
+        if (m_read->bNoAnswer && host)
+            host->ShowStatusText(QString::fromLatin1(kNoAnswerText));
+        if (m_read->bRead)
+            m_view->ReplaceSelectionWith(QStringLiteral("Paste"), std::move(m_read->text));
     }
 
     CQryView* m_view;
@@ -64,12 +71,12 @@ bool IsForeignPasteRunning(const CQryView* view)
                                                       Qt::FindDirectChildrenOnly) != nullptr;
 }
 
-bool StartForeignPaste(CQryView* view)
+bool StartForeignPaste(CQryView* view, QClipboard::Mode mode)
 {
     // The caller has made sure no other long run holds the editor.
     if (!view || view->isReadOnly())
         return false;
-    std::shared_ptr<ui::ClipboardTextRead> read = ui::StartClipboardTextRead();
+    std::shared_ptr<ui::ClipboardTextRead> read = ui::StartClipboardTextRead(mode);
     if (!read)
         return false;
     new CForeignPasteRun(view, std::move(read));

@@ -136,11 +136,16 @@ QMimeData* CQryView::createMimeDataFromSelection() const
 
 void CQryView::insertFromMimeData(const QMimeData* source)
 {
-    if (IsTextBusy() || isReadOnly() || !source || !source->hasText())
+    if (IsTextBusy() || isReadOnly() || !source)
         return;
-    // The clipboard of another program: its text comes by a transfer that
-    // is not made on the window's thread.
-    if (source == QApplication::clipboard()->mimeData() && StartForeignPaste(this))
+    // The clipboard or the primary selection (a middle click) of another
+    // program: its text comes by a transfer that is not made on the
+    // window's thread, and nothing asks that program here first.
+    QClipboard* clipboard = QApplication::clipboard();
+    for (const QClipboard::Mode mode : {QClipboard::Clipboard, QClipboard::Selection})
+        if (source == clipboard->mimeData(mode) && StartForeignPaste(this, mode))
+            return;
+    if (!source->hasText())
         return;
     ReplaceSelectionWith(QStringLiteral("Paste"), source->text());
 }

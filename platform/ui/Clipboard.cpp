@@ -1,4 +1,5 @@
 #include "platform/ui/Clipboard.h"
+#include "platform/ui/ClipboardRead.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -68,6 +69,8 @@ struct ClipboardTextState
     bool bKnown = false;
     bool bHasText = false;
     long nQueries = 0;
+    // Another program's answer on its way, asked off the window's thread.
+    std::shared_ptr<ClipboardOffer> offer;
 };
 
 ClipboardTextState& TextState()
@@ -89,15 +92,33 @@ bool ClipboardHasText()
         state.watched = clipboard;
         state.bKnown = false;
         QObject::connect(clipboard, &QClipboard::dataChanged, clipboard,
-                         [] { TextState().bKnown = false; });
+                         []
+                         {
+                             TextState().bKnown = false;
+                             TextState().offer.reset();
+                         });
     }
-    if (!state.bKnown)
+    if (state.bKnown)
+        return state.bHasText;
+    // Another program's clipboard is asked by a thread of its own: one that
+    // never answers must not stop the window. Until it has answered (and
+    // where it never does) Paste stays enabled, and the paste says what
+    // came.
+    if (state.offer && state.offer->bDone.load())
     {
-        const QMimeData* data = clipboard->mimeData();
-        state.bHasText = data && data->hasText();
+        state.bHasText = !state.offer->bAnswered || state.offer->bHasText;
         state.bKnown = true;
-        ++state.nQueries;
+        state.offer.reset();
+        return state.bHasText;
     }
+    if (state.offer)
+        return true;
+    ++state.nQueries;
+    if ((state.offer = StartClipboardOfferRead()))
+        return true;
+    const QMimeData* data = clipboard->mimeData();
+    state.bHasText = data && data->hasText();
+    state.bKnown = true;
     return state.bHasText;
 }
 

@@ -28,7 +28,9 @@ QString GetClipboardText();
 // the X server (who owns the clipboard, then what it offers) that waits
 // behind whatever the server is drawing; so the answer is kept until the
 // clipboard says it changed, which Qt also reports for a change made by
-// another program.
+// another program. What another program's clipboard offers is asked off
+// the window's thread (platform/ui/ClipboardRead.h): until it answers, and
+// where it never does, the answer is true.
 bool ClipboardHasText();
 
 // How many times ClipboardHasText has asked the window system.

@@ -257,6 +257,30 @@ QString CMDIChildWnd::GetWindowText() const
     return windowTitle();
 }
 
+namespace
+{
+// The most recently active window of the area other than closing, one not
+// minimised first (a key typed next must land in a window the user sees),
+// or null when there is none.
+QMdiSubWindow* PreviouslyActiveSubWindow(QMdiArea* area, QMdiSubWindow* closing)
+{
+    QMdiSubWindow* minimised = nullptr;
+    const QList<QMdiSubWindow*> history = area->subWindowList(QMdiArea::ActivationHistoryOrder);
+    for (auto it = history.rbegin(); it != history.rend(); ++it)
+    {
+        QMdiSubWindow* sub = *it;
+        const auto* frame = dynamic_cast<const CMDIChildWnd*>(sub->widget());
+        if (sub == closing || sub->isHidden() || (frame && frame->IsDestroyed()))
+            continue;
+        if (!sub->isMinimized())
+            return sub;
+        if (!minimised)
+            minimised = sub;
+    }
+    return minimised;
+}
+} // namespace
+
 BOOL CMDIChildWnd::DestroyWindow()
 {
     if (m_bDestroyed)
@@ -268,6 +292,23 @@ BOOL CMDIChildWnd::DestroyWindow()
     // The handle goes now, so no message reaches a frame that is going; the
     // sub-window takes the frame with it.
     CFrameWnd::DestroyWindow();
+    // The window area left alone would activate the window made first and
+    // show it in its place when this one was maximised; the window used
+    // before this one comes back instead, maximised.
+    QMdiArea* area = m_pSubWindow->mdiArea();
+    QMdiSubWindow* next = nullptr;
+    const bool bMaximised = m_pSubWindow->isMaximized();
+    // Under a dialog the window area's own choice stands: activating a
+    // window would take the activation from the dialog.
+    if (area && bMaximised && area->activeSubWindow() == m_pSubWindow &&
+        !QApplication::activeModalWidget())
+        next = PreviouslyActiveSubWindow(area, m_pSubWindow);
+    if (next)
+    {
+        area->setActiveSubWindow(next);
+        if (bMaximised && !next->isMaximized())
+            next->showMaximized();
+    }
     m_pSubWindow->hide();
     m_pSubWindow->deleteLater();
     return TRUE;

@@ -356,7 +356,12 @@ void CRichEditPrintJob::OnBeginPrinting(QPainter& painter, CPrintInfo& info)
         QTextDocument probe;
         probe.setDefaultFont(m_source.defaultFont());
         probe.setDefaultTextOption(m_option);
-        probe.rootFrame()->setFrameFormat(m_source.rootFrame()->frameFormat());
+        // The page's margins are the only space around the text on paper:
+        // the margin the editor keeps around its text on the screen stays
+        // there.
+        QTextFrameFormat frame = m_source.rootFrame()->frameFormat();
+        frame.setMargin(0);
+        probe.rootFrame()->setFrameFormat(frame);
         probe.documentLayout()->setPaintDevice(&printer);
         probe.setPageSize(m_body.size());
         QTextCursor(&probe).insertText(QStringLiteral("x"));

@@ -1,4 +1,5 @@
 #include "platform/ui/WinApp.h"
+#include "platform/ui/ForeignPasteGuard.h"
 
 #include "platform/ui/Wnd.h"
 
@@ -134,6 +135,7 @@ CWinApp::CWinApp(const QString& appName)
     if (!QCoreApplication::instance())
         throw std::logic_error("the application object needs the QApplication first");
     m_hooks = std::make_unique<ui::detail::AppHooks>(*this);
+    m_pasteGuard = std::make_unique<ui::CForeignPasteGuard>();
     QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, m_hooks.get(),
                      [this] { m_bQuitRequested = TRUE; });
     CWinApp* expected = nullptr;

@@ -41,6 +41,10 @@ namespace ui::detail
 {
 class AppHooks;
 }
+namespace ui
+{
+class CForeignPasteGuard;
+}
 
 class CWinApp : public CCmdTarget
 {
@@ -103,6 +107,9 @@ private:
     };
 
     std::unique_ptr<ui::detail::AppHooks> m_hooks;
+    // Pastes of another program's text into the text fields, off the
+    // window's thread.
+    std::unique_ptr<ui::CForeignPasteGuard> m_pasteGuard;
     std::vector<IdleUpdate> m_idleUpdates;
     int m_nExitCode = 0;
     BOOL m_bQuitRequested = FALSE;

@@ -325,5 +325,42 @@ TEST_F(ArrangeFocusTest, ArrangingFromAMaximisedWindowKeepsItActiveWithItsFocuse
     }
 }
 
+// Window > Arrange > Disconnected with one of two windows disconnected (the
+// active one, as F11 leaves it) minimises the connected one and leaves the
+// disconnected one shown and active, whether the windows were maximised or
+// in their places.
+TEST_F(ArrangeFocusTest, ArrangeByStateMinimisesTheOthersAlsoUnderAMaximisedWindow)
+{
+    CChildFrame* a = OpenWindowA();
+    CChildFrame* b = OpenSqliteWindowB();
+    ASSERT_TRUE(a && b);
+    ASSERT_TRUE(b->Disconnect(TRUE));
+    ASSERT_TRUE(WaitUntil([&] { return b->IsDisconnected(); }));
+    for (const bool bMaximised : {true, false})
+    {
+        SCOPED_TRACE(bMaximised ? "maximised" : "in their places");
+        for (CChildFrame* window : {a, b})
+            window->GetMDISubWindow()->showNormal();
+        MDICascade(frame->m_wndMDIClient);
+        a->MDIActivate();
+        b->MDIActivate();
+        if (bMaximised)
+            b->GetMDISubWindow()->showMaximized();
+        ASSERT_TRUE(WaitUntil(
+            [&] { return ActiveQueryWindow() == b && bool(b->IsZoomed()) == bMaximised; }));
+        UserScript arrange;
+        ChooseFromMenuBar(arrange, ID_QUICK_WINDOWS_DISCONNECTED);
+        arrange.Then(QStringLiteral("the menu closed, the connected window minimised"),
+                     [&] { return !QApplication::activePopupWidget() && a->IsIconic(); });
+        const bool bRan = arrange.Run(kSettleMs);
+        testsupport::SettleEvents();
+        EXPECT_TRUE(bRan) << arrange.Failed().toStdString() << "; " << RunState(a);
+        EXPECT_TRUE(a->IsIconic()) << "the connected window is not minimised";
+        EXPECT_FALSE(b->IsIconic());
+        EXPECT_TRUE(b->GetMDISubWindow()->isVisible());
+        EXPECT_EQ(ActiveQueryWindow(), b);
+    }
+}
+
 } // namespace
 } // namespace displaytest

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QMessageBox>
+#include <QPointer>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -130,6 +132,105 @@ TEST_F(CloseAllTest, CancelInASaveQuestionKeepsThatWindowAndClosesTheActiveIdleO
         testsupport::SettleEvents();
         ASSERT_TRUE(frame->m_queryWindows.empty());
     }
+}
+
+// Close All while a window runs a batch, No to the question about it: the
+// walk over the idle windows asks each changed one whether to save it, and
+// the main window's title under each question names the window asked
+// about, not the active one nor the one closed before.
+TEST_F(CloseAllTest, UnderEachSaveQuestionOfTheIdleWalkTheTitleNamesTheWindowAskedAbout)
+{
+    CChildFrame* running = OpenWindowA();
+    ASSERT_NE(running, nullptr);
+    std::vector<CChildFrame*> changed;
+    for (int i = 0; i < 3; ++i)
+    {
+        changed.push_back(OpenDisconnectedWindow());
+        ASSERT_NE(changed.back(), nullptr);
+        Editor(changed.back())->insertPlainText(QStringLiteral("changed %1").arg(i));
+        ASSERT_TRUE(changed.back()->GetActiveDocument()->IsModified());
+    }
+    // A batch that runs until it is cancelled.
+    Editor(running)->setPlainText(QStringLiteral(
+        "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT count(*) FROM c"));
+    running->GetActiveDocument()->SetModifiedFlag(FALSE);
+    running->MDIActivate();
+    ClickAt(Editor(running));
+    ASSERT_TRUE(WaitUntil([&] { return ActiveIn(running, Editor(running)); }));
+    x.PressKey(Qt::Key_F5);
+    ASSERT_TRUE(WaitUntil([&] { return running->IsRunning(); }, kSettleMs)) << RunState(running);
+
+    struct Asked
+    {
+        QString question;
+        QString title; // the main window's, as the window manager has it
+        QString name;  // the window asked about
+    };
+    std::vector<Asked> asked;
+    // The question answered last, which may still be up a moment after.
+    QPointer<QMessageBox> answered;
+    const auto questionUp = [&]
+    {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        return box && box->isVisible() && box != answered.data();
+    };
+    const auto clickNo = [&]
+    {
+        answered = static_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ClickAt(answered->button(QMessageBox::No));
+    };
+    UserScript script;
+    script
+        .Then(
+            QStringLiteral("Ctrl+Shift+F4"), [] { return true; },
+            [&] { x.PressKey(Qt::Key_F4, Qt::ControlModifier | Qt::ShiftModifier); })
+        .Then(
+            QStringLiteral("the question about the running batch"),
+            [&]
+            {
+                return questionUp() && static_cast<QMessageBox*>(QApplication::activeModalWidget())
+                                           ->text()
+                                           .contains(QStringLiteral("query batch is running"));
+            },
+            clickNo);
+    for (std::size_t n = 0; n < changed.size(); ++n)
+        script.Then(
+            QStringLiteral("save question %1").arg(n + 1),
+            [&, n]
+            {
+                if (!questionUp() || asked.size() != n)
+                    return false;
+                const QString question =
+                    static_cast<QMessageBox*>(QApplication::activeModalWidget())->text();
+                if (!question.startsWith(QStringLiteral("Save changes")))
+                    return false;
+                // The window asked, by the name the question gives.
+                const QString name = QRegularExpression(QStringLiteral("'(Untitled_\\d+)'"))
+                                         .match(question)
+                                         .captured(1);
+                if (name.isEmpty())
+                    return false;
+                asked.push_back({question, frame->windowTitle(), name});
+                return true;
+            },
+            clickNo);
+    script.Then(QStringLiteral("the questions gone"),
+                [&] { return !QApplication::activeModalWidget(); });
+    const bool bRan = script.Run();
+    running->OnCancelQuery();
+    EXPECT_TRUE(WaitForEnd(running, 30000));
+    ASSERT_TRUE(bRan) << script.Failed().toStdString();
+
+    ASSERT_EQ(asked.size(), changed.size());
+    // Each title names the window asked about, and no other window.
+    for (const Asked& a : asked)
+        for (const Asked& other : asked)
+            EXPECT_EQ(a.title.contains(QRegularExpression(other.name + QStringLiteral("\\b"))),
+                      &other == &a)
+                << "under the question about " << a.name.toStdString() << " the title is \""
+                << a.title.toStdString() << "\"";
+    for (CChildFrame* window : changed)
+        EXPECT_TRUE(window->IsDestroyed());
 }
 
 } // namespace

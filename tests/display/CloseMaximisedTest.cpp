@@ -10,6 +10,8 @@
 #include <QMdiArea>
 #include <QStyle>
 
+#include <algorithm>
+#include <list>
 #include <vector>
 
 namespace displaytest
@@ -116,6 +118,61 @@ TEST_F(CloseMaximisedTest, CtrlF4OnAMaximisedWindowLeavesAShownWindowActiveThatT
         testsupport::SettleEvents();
         ASSERT_TRUE(frame->m_queryWindows.empty());
     }
+}
+
+// Ctrl+F4 on the maximised active window of four, activated in another
+// order than they were made: the window used before it comes back, still
+// maximised, and so on at the next Ctrl+F4; the first one made does not.
+TEST_F(CloseMaximisedTest, CtrlF4OnAMaximisedWindowBringsBackTheOneUsedBeforeItMaximised)
+{
+    std::vector<CChildFrame*> made;
+    for (int i = 0; i < 4; ++i)
+        made.push_back(OpenDisconnectedWindow());
+    for (CChildFrame* window : made)
+        ASSERT_NE(window, nullptr);
+    // Used in this order: the second made, the fourth, the first, the third.
+    const std::vector<CChildFrame*> used = {made[1], made[3], made[0], made[2]};
+    for (CChildFrame* window : used)
+    {
+        window->MDIActivate();
+        ASSERT_TRUE(WaitUntil([&] { return ActiveQueryWindow() == window; }));
+    }
+    used.back()->GetMDISubWindow()->showMaximized();
+    ClickAt(Editor(used.back()));
+    ASSERT_TRUE(WaitUntil(
+        [&] { return ActiveIn(used.back(), Editor(used.back())) && used.back()->IsZoomed(); }))
+        << RunState(used.back());
+
+    for (int n = int(used.size()) - 1; n >= 2; --n)
+    {
+        SCOPED_TRACE(n);
+        CChildFrame* closing = used[std::size_t(n)];
+        CChildFrame* previous = used[std::size_t(n) - 1];
+        x.PressKey(Qt::Key_F4, Qt::ControlModifier);
+        ASSERT_TRUE(WaitUntil(
+            [&] { return closing->IsDestroyed() && ActiveQueryWindow() && XActive(frame); },
+            kSettleMs));
+        testsupport::SettleEvents();
+        EXPECT_EQ(ActiveQueryWindow(), previous)
+            << "the window made "
+            << std::find(made.begin(), made.end(), ActiveQueryWindow()) - made.begin() + 1
+            << " is active";
+        EXPECT_TRUE(previous->IsZoomed()) << "the window that came back is not maximised";
+        KeyReceiver typed(Qt::Key_V);
+        x.PressKey(Qt::Key_V);
+        ASSERT_TRUE(WaitUntil([&] { return typed.Receiver() != nullptr; }, kSettleMs));
+        EXPECT_EQ(typed.Receiver(), Editor(previous));
+        // Closing it next asks no save question.
+        ASSERT_TRUE(WaitUntil([&] { return Editor(previous)->toPlainText().contains(u'v'); }));
+        Editor(previous)->document()->setModified(false);
+        previous->GetActiveDocument()->SetModifiedFlag(FALSE);
+    }
+    for (CChildFrame* window : std::list<CChildFrame*>(frame->m_queryWindows))
+    {
+        window->GetActiveDocument()->SetModifiedFlag(FALSE);
+        window->DestroyWindow();
+    }
+    testsupport::SettleEvents();
 }
 
 } // namespace

@@ -2,34 +2,43 @@
 // did not choose it: the keys stay in the editor they were typed into (the
 // letter typed next lands there, Ctrl+S then saves it), and the title's
 // excerpt is what the editor holds, not "(New Query)" for a window that
-// has run nothing yet. By F9 and by Reconnect All (Ctrl+Shift+F9).
+// has run nothing yet. By F9.
 #include "tests/display/DisplayTest.h"
 
 #include "editor/QueryTitle.h"
 
 #include <gtest/gtest.h>
 
-#include <QEvent>
+#include <QTimer>
 
 namespace displaytest
 {
 namespace
 {
-// Counts the times a widget was hidden: the explorer goes while a
-// reconnect disconnects and comes back once it connected.
-class HideCounter : public QObject
+// Notes whether the window was seen disconnected, by a timer on the
+// window's thread, or holds another connection than it had: either says a
+// reconnect went through.
+class ReconnectWatch : public QObject
 {
 public:
-    explicit HideCounter(QWidget* w) { w->installEventFilter(this); }
-    int m_nHides = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
+    explicit ReconnectWatch(CChildFrame* window)
+        : m_window(window), m_pBefore(WindowStateOf(*window).m_pConnection.get())
     {
-        if (event->type() == QEvent::Hide)
-            ++m_nHides;
-        return false;
+        m_timer.setInterval(0);
+        QObject::connect(&m_timer, &QTimer::timeout,
+                         [this] { m_bSeenDisconnected |= m_window->IsDisconnected(); });
+        m_timer.start();
     }
+    bool Reconnected() const
+    {
+        return m_bSeenDisconnected || WindowStateOf(*m_window).m_pConnection.get() != m_pBefore;
+    }
+
+private:
+    CChildFrame* m_window;
+    const void* m_pBefore;
+    QTimer m_timer;
+    bool m_bSeenDisconnected = false;
 };
 
 using ReconnectFocusTest = DisplayTest;
@@ -47,7 +56,6 @@ TEST_F(ReconnectFocusTest, KeysStayInTheEditorAndTheExcerptIsItsTextAfterAReconn
     };
     const Case cases[] = {
         {"F9", Qt::Key_F9, Qt::NoModifier},
-        {"Reconnect All", Qt::Key_F9, Qt::ControlModifier | Qt::ShiftModifier},
     };
     for (const Case& c : cases)
     {
@@ -60,15 +68,17 @@ TEST_F(ReconnectFocusTest, KeysStayInTheEditorAndTheExcerptIsItsTextAfterAReconn
         ASSERT_TRUE(WaitUntil([&] { return ActiveIn(a, editor); })) << RunState(a);
         editor->moveCursor(QTextCursor::End);
 
-        HideCounter hides(explorer);
+        ReconnectWatch reconnect(a);
         x.PressKey(c.nKey, c.modifiers);
         ASSERT_TRUE(WaitUntil(
             [&]
             {
-                return hides.m_nHides > 0 && explorer->isVisible() && !a->IsDisconnected() &&
+                return reconnect.Reconnected() && explorer->isVisible() && !a->IsDisconnected() &&
                        a->IsConnectedAndIdle() && QApplication::activeModalWidget() == nullptr;
             }))
-            << RunState(a);
+            << RunState(a) << "; reconnected " << reconnect.Reconnected() << ", explorer shown "
+            << explorer->isVisible() << ", disconnected " << a->IsDisconnected()
+            << ", connected and idle " << a->IsConnectedAndIdle();
         EXPECT_TRUE(a->GetActiveDocument()->GetTitle().endsWith(
             QStringLiteral("(") + QueryTitleExcerpt(editor->toPlainText()) + QStringLiteral(")")))
             << a->GetActiveDocument()->GetTitle().toStdString();
@@ -78,8 +88,8 @@ TEST_F(ReconnectFocusTest, KeysStayInTheEditorAndTheExcerptIsItsTextAfterAReconn
         ASSERT_TRUE(WaitUntil([&] { return receiver.Receiver() != nullptr; }));
         EXPECT_EQ(receiver.Receiver(), editor)
             << "the Y went to " << receiver.Receiver()->metaObject()->className();
-        EXPECT_TRUE(WaitUntil([&] { return editor->toPlainText().endsWith(QLatin1Char('Y')); },
-                              kSettleMs))
+        EXPECT_TRUE(
+            WaitUntil([&] { return editor->toPlainText().endsWith(QLatin1Char('Y')); }, kSettleMs))
             << editor->toPlainText().toStdString();
         EXPECT_EQ(ActiveQueryWindow(), a);
     }

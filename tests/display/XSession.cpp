@@ -53,6 +53,10 @@ KeySym KeySymOf(int nKey)
         {Qt::Key_F6, XK_F6},
         {Qt::Key_F7, XK_F7},
         {Qt::Key_F8, XK_F8},
+        {Qt::Key_F9, XK_F9},
+        {Qt::Key_F10, XK_F10},
+        {Qt::Key_F11, XK_F11},
+        {Qt::Key_F12, XK_F12},
     };
     for (const KeyName& key : kKeys)
         if (key.nKey == nKey)
@@ -183,6 +187,32 @@ void XSession::CloseOwnWindow(unsigned long window)
         return;
     XDestroyWindow(m_display, window);
     Flush();
+}
+
+unsigned long XSession::OwnSelectionSilently(const char* selection)
+{
+    if (!m_display)
+        return 0;
+    const Window window =
+        XCreateSimpleWindow(m_display, DefaultRootWindow(m_display), 0, 0, 1, 1, 0, 0, 0);
+    if (!window)
+        return 0;
+    // A time of the server's own: an owner change that says CurrentTime is
+    // allowed too, but programs that compare times then may ignore it.
+    XSelectInput(m_display, window, PropertyChangeMask);
+    XChangeProperty(m_display, window, XA_WM_NAME, XA_STRING, 8, PropModeAppend, nullptr, 0);
+    XEvent event{};
+    XWindowEvent(m_display, window, PropertyChangeMask, &event);
+    const Atom atom = XInternAtom(m_display, selection, False);
+    XSetSelectionOwner(m_display, atom, window, event.xproperty.time);
+    XSync(m_display, False);
+    if (XGetSelectionOwner(m_display, atom) != window)
+    {
+        XDestroyWindow(m_display, window);
+        Flush();
+        return 0;
+    }
+    return window;
 }
 
 bool XSession::IsMapped(unsigned long window) const

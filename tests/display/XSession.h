@@ -48,6 +48,11 @@ public:
     // could not be made; it goes with CloseOwnWindow or with the session.
     unsigned long OpenOwnWindow(const QString& name, QPoint at, QSize size);
     void CloseOwnWindow(unsigned long window);
+    // Takes the selection named (CLIPBOARD, PRIMARY) for a window of this
+    // session's own and answers that window (0: failed); the session never
+    // answers a request for it, as a hung program does not. The selection
+    // goes with CloseOwnWindow.
+    unsigned long OwnSelectionSilently(const char* selection);
     // The window is mapped and shown on the screen.
     bool IsMapped(unsigned long window) const;
     // Asks the window manager to make window the active one, as a taskbar

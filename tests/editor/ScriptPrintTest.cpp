@@ -312,6 +312,45 @@ TEST_F(ScriptPrintTest, EachPageHoldsTheLinesTheWholeDocumentLayoutPutsThere)
     }
 }
 
+// The page's margins are all the space around the text on paper: half an
+// inch at each side; a selection, printed bare, begins half an inch from
+// the top, and the whole text, under its heading, three quarters of an inch
+// from it. The editor's own margin around its text on the screen stays
+// there. In points, as the PDF file's word boxes give them.
+TEST_F(ScriptPrintTest, TheTextBeginsAtThePagesMarginsOnPaper)
+{
+    const QString text = QStringLiteral("zqfirst line\nzqsecond line");
+    struct Case
+    {
+        const char* name;
+        bool bSelection;
+        double top; // points from the paper's top to the first line's top
+    };
+    for (const Case c : {Case{"a selection, bare", true, 36}, Case{"the whole text", false, 54}})
+    {
+        SCOPED_TRACE(c.name);
+        Editor()->SetTextFromProgram(text, false);
+        QTextCursor cursor = Editor()->textCursor();
+        cursor.setPosition(0);
+        if (c.bSelection)
+            cursor.setPosition(int(text.size()), QTextCursor::KeepAnchor);
+        Editor()->setTextCursor(cursor);
+        QFile::remove(m_strPdf);
+        testsupport::ScopedModalScript dialog({IDOK});
+        ASSERT_TRUE(ChooseFromFileMenu(ID_FILE_PRINT));
+        const std::multimap<QString, QRectF> boxes = testsupport::PdfWordBoxes(m_strPdf, 1);
+        // The heading may name the text too: the text's word is the lowest.
+        QRectF first;
+        const auto [from, to] = boxes.equal_range(QStringLiteral("zqfirst"));
+        for (auto it = from; it != to; ++it)
+            if (first.isNull() || it->second.top() > first.top())
+                first = it->second;
+        ASSERT_FALSE(first.isNull()) << "zqfirst is not on the page";
+        EXPECT_NEAR(first.left(), 36, 0.5);
+        EXPECT_NEAR(first.top(), c.top, 1.0);
+    }
+}
+
 namespace
 {
 // A script of nLines short lines of the same length.

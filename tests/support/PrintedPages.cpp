@@ -56,6 +56,24 @@ std::vector<QStringList> PdfPageLines(const QString& path)
     return result;
 }
 
+std::multimap<QString, QRectF> PdfWordBoxes(const QString& path, int nPage)
+{
+    const QString html = RunPoppler("pdftotext", {"-bbox", "-f", QString::number(nPage), "-l",
+                                                  QString::number(nPage), path, "-"});
+    static const QRegularExpression word(
+        QStringLiteral("<word xMin=\"([-\\d.]+)\" yMin=\"([-\\d.]+)\" xMax=\"([-\\d.]+)\" "
+                       "yMax=\"([-\\d.]+)\">([^<]*)</word>"));
+    std::multimap<QString, QRectF> boxes;
+    for (auto it = word.globalMatch(html); it.hasNext();)
+    {
+        const QRegularExpressionMatch m = it.next();
+        boxes.emplace(m.captured(5),
+                      QRectF(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
+                             QPointF(m.captured(3).toDouble(), m.captured(4).toDouble())));
+    }
+    return boxes;
+}
+
 std::vector<QStringList> WholeDocumentPages(const QTextDocument& source, bool bSelection,
                                             int nStart, int nEnd)
 {
@@ -65,6 +83,8 @@ std::vector<QStringList> WholeDocumentPages(const QTextDocument& source, bool bS
     const QRectF paper = ui::PaperRectInDevicePixels(printer);
     const QSizeF body(paper.width() - 2 * side, paper.height() - 2 * top);
     std::unique_ptr<QTextDocument> document(source.clone());
+    // On paper the page's margins alone stand around the text.
+    document->setDocumentMargin(0);
     if (bSelection)
     {
         QTextCursor tail(document.get());

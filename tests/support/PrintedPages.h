@@ -4,9 +4,11 @@
 // application's printer. A test compares the two.
 #pragma once
 
+#include <QRectF>
 #include <QString>
 #include <QStringList>
 
+#include <map>
 #include <vector>
 
 class QTextDocument;
@@ -20,6 +22,11 @@ QString RunPoppler(const QString& tool, const QStringList& arguments);
 // The text lines of each page of a PDF file, blanks dropped and the
 // spaces in each line run together.
 std::vector<QStringList> PdfPageLines(const QString& path);
+
+// Where each word of page nPage (from 1) of a PDF file stands, in points
+// from the page's top left; a word printed more than once has a box each
+// time.
+std::multimap<QString, QRectF> PdfWordBoxes(const QString& path, int nPage);
 
 // The pages of source as a layout of the whole document puts them on the
 // application's printer, each line of the text one paragraph (the display

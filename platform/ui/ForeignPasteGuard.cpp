@@ -1,0 +1,177 @@
+#include "platform/ui/ForeignPasteGuard.h"
+
+#include "platform/ui/ClipboardRead.h"
+
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+#include <QToolTip>
+
+namespace ui
+{
+namespace
+{
+// How often the window looks whether the text has come.
+constexpr int kPollMs = 10;
+
+CForeignPasteGuard* g_pGuard = nullptr;
+
+const char* const kNoAnswerTip =
+    "Nothing was pasted: the program that holds the clipboard did not answer.";
+
+// The text field a key or click for receiver pastes into, or null: an
+// editable line edit (an editable list's own one too) or text view that
+// does not paste for itself.
+QWidget* PastingField(QObject* receiver)
+{
+    auto* widget = qobject_cast<QWidget*>(receiver);
+    if (!widget)
+        return nullptr;
+    if (auto* combo = qobject_cast<QComboBox*>(widget); combo && combo->lineEdit())
+        widget = combo->lineEdit();
+    // A text view's clicks arrive at its viewport.
+    if (widget->parentWidget() && widget->objectName() == QLatin1String("qt_scrollarea_viewport"))
+        widget = widget->parentWidget();
+    if (widget->property(kPastesOffThread).toBool())
+        return nullptr;
+    if (auto* line = qobject_cast<QLineEdit*>(widget))
+        return line->isReadOnly() || !line->isEnabled() ? nullptr : line;
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(widget))
+        return plain->isReadOnly() ? nullptr : plain;
+    if (auto* rich = qobject_cast<QTextEdit*>(widget))
+        return rich->isReadOnly() ? nullptr : rich;
+    return nullptr;
+}
+
+void InsertInto(QWidget* field, const QString& text)
+{
+    if (auto* line = qobject_cast<QLineEdit*>(field))
+        line->insert(text);
+    else if (auto* plain = qobject_cast<QPlainTextEdit*>(field))
+        plain->insertPlainText(text);
+    else if (auto* rich = qobject_cast<QTextEdit*>(field))
+        rich->insertPlainText(text);
+}
+} // namespace
+
+CForeignPasteGuard::CForeignPasteGuard()
+{
+    m_poll.setInterval(kPollMs);
+    QObject::connect(&m_poll, &QTimer::timeout, this, [this] { Poll(); });
+    if (!g_pGuard)
+        g_pGuard = this;
+    QCoreApplication::instance()->installEventFilter(this);
+}
+
+CForeignPasteGuard::~CForeignPasteGuard()
+{
+    Drop();
+    if (g_pGuard == this)
+        g_pGuard = nullptr;
+}
+
+bool CForeignPasteGuard::IsPasteWaiting()
+{
+    return g_pGuard && g_pGuard->m_read != nullptr;
+}
+
+bool CForeignPasteGuard::eventFilter(QObject* receiver, QEvent* event)
+{
+    switch (event->type())
+    {
+    case QEvent::ShortcutOverride:
+    case QEvent::KeyPress:
+    {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (m_read)
+        {
+            // Esc drops the paste; a dialog's Esc does not close the
+            // dialog meanwhile.
+            if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier)
+            {
+                if (event->type() == QEvent::KeyPress)
+                    Drop();
+                event->accept();
+                return true;
+            }
+            return false;
+        }
+        if (!key->matches(QKeySequence::Paste))
+            return false;
+        QWidget* field = PastingField(receiver);
+        if (!field || !IsClipboardForeign(QClipboard::Clipboard))
+            return false;
+        // The override is taken so that the key comes as a key press; the
+        // press starts the read.
+        event->accept();
+        if (event->type() == QEvent::KeyPress)
+            Start(field, false);
+        return true;
+    }
+    case QEvent::MouseButtonRelease:
+    {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() != Qt::MiddleButton || m_read)
+            return false;
+        QWidget* field = PastingField(receiver);
+        if (!field || !IsClipboardForeign(QClipboard::Selection))
+            return false;
+        // The text goes where the click was, as a middle click's paste does.
+        if (auto* plain = qobject_cast<QPlainTextEdit*>(field))
+            plain->setTextCursor(plain->cursorForPosition(plain->viewport()->mapFrom(
+                qobject_cast<QWidget*>(receiver), mouse->position().toPoint())));
+        else if (auto* rich = qobject_cast<QTextEdit*>(field))
+            rich->setTextCursor(rich->cursorForPosition(rich->viewport()->mapFrom(
+                qobject_cast<QWidget*>(receiver), mouse->position().toPoint())));
+        else if (auto* line = qobject_cast<QLineEdit*>(field))
+            line->deselect();
+        Start(field, true);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+bool CForeignPasteGuard::Start(QWidget* target, bool bSelection)
+{
+    m_read = StartClipboardTextRead(bSelection ? QClipboard::Selection : QClipboard::Clipboard);
+    if (!m_read)
+        return false;
+    m_target = target;
+    m_poll.start();
+    return true;
+}
+
+void CForeignPasteGuard::Poll()
+{
+    if (!m_read || !m_read->bDone.load())
+        return;
+    const std::shared_ptr<ClipboardTextRead> read = std::move(m_read);
+    m_poll.stop();
+    QWidget* field = m_target;
+    m_target = nullptr;
+    if (!field || !field->isVisible() || !PastingField(field))
+        return;
+    if (read->bRead)
+        InsertInto(field, read->text);
+    else if (read->bNoAnswer)
+        QToolTip::showText(field->mapToGlobal(QPoint(0, field->height())),
+                           QString::fromLatin1(kNoAnswerTip), field);
+}
+
+void CForeignPasteGuard::Drop()
+{
+    if (m_read)
+        m_read->bStop.store(true);
+    m_read.reset();
+    m_target = nullptr;
+    m_poll.stop();
+}
+
+} // namespace ui

@@ -1,0 +1,182 @@
+// Another X client takes the clipboard and the primary selection and then
+// answers nothing, as a hung program or a frozen remote-desktop window
+// does. The window's event loop never stops for more than half a second:
+// a key typed lands at once (Paste's state is not asked of the owner on
+// the window's thread), Ctrl+V waits for the text with the paste's
+// progress and Esc ends it, a paste the owner never answers says so and
+// pastes nothing, and the same holds for a middle click in the editor and
+// for Ctrl+V in a dialog's text box.
+#include "dialogs/GoToLineDlg.h"
+#include "editor/ForeignPaste.h"
+#include "platform/ui/ForeignPasteGuard.h"
+#include "tests/display/DisplayTest.h"
+
+#include <gtest/gtest.h>
+
+#include <QClipboard>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace displaytest
+{
+namespace
+{
+// The longest time the window's event loop stood still, by a timer on the
+// window's thread that should fire every 10 ms.
+class LoopWatch
+{
+public:
+    LoopWatch()
+    {
+        m_clock.start();
+        m_timer.setInterval(10);
+        QObject::connect(&m_timer, &QTimer::timeout,
+                         [this]
+                         {
+                             const qint64 now = m_clock.elapsed();
+                             m_nLongest = std::max(m_nLongest, now - m_nLast);
+                             m_nLast = now;
+                         });
+        m_timer.start();
+    }
+    void Reset()
+    {
+        m_nLast = m_clock.elapsed();
+        m_nLongest = 0;
+    }
+    qint64 Longest() const { return std::max(m_nLongest, m_clock.elapsed() - m_nLast); }
+
+private:
+    QElapsedTimer m_clock;
+    QTimer m_timer;
+    qint64 m_nLast = 0;
+    qint64 m_nLongest = 0;
+};
+
+class SilentClipboardOwnerTest : public DisplayTest
+{
+protected:
+    void TearDown() override
+    {
+        for (const unsigned long owner : m_owners)
+            x.CloseOwnWindow(owner);
+        DisplayTest::TearDown();
+    }
+
+    QString Status() const { return frame->m_wndStatusBar.GetPaneText(0); }
+
+    std::vector<unsigned long> m_owners;
+};
+
+TEST_F(SilentClipboardOwnerTest, TheWindowAnswersAndEscEndsEveryPasteOfAnOwnerThatNeverAnswers)
+{
+    CChildFrame* a = OpenWindowA();
+    ASSERT_TRUE(a);
+    CQryView* editor = Editor(a);
+    const QString before = QStringLiteral("select 1");
+    editor->setPlainText(before);
+    ClickAt(editor);
+    ASSERT_TRUE(WaitUntil([&] { return ActiveIn(a, editor); })) << RunState(a);
+    editor->moveCursor(QTextCursor::End);
+
+    LoopWatch loop;
+    const auto loopAnswered = [&](const char* step)
+    {
+        EXPECT_LT(loop.Longest(), 500)
+            << step << ": the window stood still for " << loop.Longest() << " ms";
+        loop.Reset();
+    };
+
+    for (const char* selection : {"CLIPBOARD", "PRIMARY"})
+    {
+        const unsigned long owner = x.OwnSelectionSilently(selection);
+        ASSERT_NE(owner, 0UL) << selection;
+        m_owners.push_back(owner);
+    }
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    ASSERT_TRUE(
+        WaitUntil([&] { return !clipboard->ownsClipboard() && !clipboard->ownsSelection(); }));
+
+    // From the owner's change on, the window answers; a key typed lands
+    // at once.
+    {
+        KeyReceiver receiver(Qt::Key_K);
+        x.PressKey(Qt::Key_K);
+        ASSERT_TRUE(WaitUntil([&] { return editor->toPlainText().endsWith(QLatin1Char('k')); }));
+        // A few idle turns more, where Paste's state is brought up to date.
+        QElapsedTimer idle;
+        idle.start();
+        WaitUntil([&] { return idle.elapsed() > 1500; });
+        loopAnswered("a key typed");
+        EXPECT_EQ(receiver.Receiver(), editor);
+    }
+    const QString typed = editor->toPlainText();
+
+    // Ctrl+V: the paste waits for the text with its progress; Esc ends it.
+    x.PressKey(Qt::Key_V, Qt::ControlModifier);
+    ASSERT_TRUE(WaitUntil([&] { return IsForeignPasteRunning(editor); }, kSettleMs));
+    EXPECT_EQ(Status(), QStringLiteral("Paste: 0% (Esc stops)"));
+    x.PressKey(Qt::Key_Escape);
+    ASSERT_TRUE(WaitUntil([&] { return !IsForeignPasteRunning(editor) && !editor->isReadOnly(); },
+                          kSettleMs));
+    EXPECT_EQ(editor->toPlainText(), typed);
+    loopAnswered("Ctrl+V, then Esc");
+
+    // Left alone, the paste gives up on the owner and says so.
+    x.PressKey(Qt::Key_V, Qt::ControlModifier);
+    ASSERT_TRUE(WaitUntil([&] { return IsForeignPasteRunning(editor); }, kSettleMs));
+    ASSERT_TRUE(WaitUntil([&] { return !IsForeignPasteRunning(editor); }, kSettleMs));
+    EXPECT_EQ(Status(), QStringLiteral("Nothing was pasted: the program that holds the clipboard "
+                                       "did not answer."));
+    EXPECT_EQ(editor->toPlainText(), typed);
+    EXPECT_FALSE(editor->isReadOnly());
+    loopAnswered("Ctrl+V left to the owner");
+
+    // A middle click pastes the primary selection the same way.
+    ClickAt(editor->viewport(), QRect(), 2);
+    ASSERT_TRUE(WaitUntil([&] { return IsForeignPasteRunning(editor); }, kSettleMs));
+    x.PressKey(Qt::Key_Escape);
+    ASSERT_TRUE(WaitUntil([&] { return !IsForeignPasteRunning(editor) && !editor->isReadOnly(); },
+                          kSettleMs));
+    EXPECT_EQ(editor->toPlainText(), typed);
+    loopAnswered("a middle click, then Esc");
+
+    // Ctrl+V in a dialog's text box: Esc ends the paste, not the dialog.
+    QPointer<CGoToLineDlg> dialog;
+    x.PressKey(Qt::Key_G, Qt::ControlModifier);
+    ASSERT_TRUE(WaitUntil(
+        [&]
+        {
+            dialog = frame->findChild<CGoToLineDlg*>();
+            return dialog && dialog->isVisible() && XActive(dialog) &&
+                   dialog->LineEdit()->hasFocus();
+        },
+        kSettleMs));
+    const QString boxBefore = dialog->LineEdit()->text();
+    loop.Reset();
+    x.PressKey(Qt::Key_V, Qt::ControlModifier);
+    ASSERT_TRUE(WaitUntil([&] { return ui::CForeignPasteGuard::IsPasteWaiting(); }, kSettleMs));
+    x.PressKey(Qt::Key_Escape);
+    ASSERT_TRUE(WaitUntil([&] { return !ui::CForeignPasteGuard::IsPasteWaiting(); }, kSettleMs));
+    EXPECT_TRUE(dialog && dialog->isVisible()) << "Esc closed the dialog, not the paste";
+    if (dialog)
+    {
+        EXPECT_EQ(dialog->LineEdit()->text(), boxBefore);
+    }
+    loopAnswered("Ctrl+V in a dialog, then Esc");
+    if (dialog)
+    {
+        x.PressKey(Qt::Key_Escape);
+        ASSERT_TRUE(WaitUntil([&] { return !dialog || !dialog->isVisible(); }, kSettleMs));
+    }
+
+    editor->document()->setModified(false);
+    a->GetActiveDocument()->SetModifiedFlag(FALSE);
+}
+
+} // namespace
+} // namespace displaytest
