@@ -16,8 +16,10 @@
 #include "platform/ui/WaitCursor.h"
 #include "querywindow/ChildFrame.h"
 
+#include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QTimer>
 
 #include <algorithm>
 #include <exception>
@@ -278,6 +280,7 @@ void CMainFrame::OnCloseAll()
                     RestoreAndCascadeQueryWindows(this);
                 if (!refused && bCancelling && FindBusyWindow(0, !bPrompted))
                 {
+                    CloseAgainAfterCancels();
                     if (!bPrompted)
                         AfxMessageBox(kCancelInProgress, MB_ICONINFORMATION);
                     CloseActiveWindows(FALSE);
@@ -291,6 +294,32 @@ void CMainFrame::OnCloseAll()
         // Windows not reached stay open and can be closed again.
     }
     RestoreActiveFocus(*this);
+}
+
+void CMainFrame::CloseAgainAfterCancels()
+{
+    if (m_cancelsWatch)
+        return;
+    const bool bProgram = m_bClosingProgram;
+    auto* watch = new QTimer(this);
+    m_cancelsWatch = watch;
+    QObject::connect(watch, &QTimer::timeout, this,
+                     [this, watch, bProgram]
+                     {
+                         // A box still open (the refusal) is answered first.
+                         if (QApplication::activeModalWidget())
+                             return;
+                         for (const CChildFrame* window : m_queryWindows)
+                             if (window && !window->IsDestroyed() && IsCancelInProgress(*window))
+                                 return;
+                         watch->stop();
+                         watch->deleteLater();
+                         if (bProgram)
+                             PostMessage(WM_CLOSE);
+                         else
+                             OnCloseAll();
+                     });
+    watch->start(100);
 }
 
 void CMainFrame::OnWindowNext()
