@@ -19,10 +19,12 @@
 #include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QTimer>
 
 #include <algorithm>
 #include <exception>
+#include <vector>
 
 namespace
 {
@@ -301,10 +303,14 @@ void CMainFrame::CloseAgainAfterCancels()
     if (m_cancelsWatch)
         return;
     const bool bProgram = m_bClosingProgram;
+    std::vector<QPointer<CChildFrame>> cancelling;
+    for (CChildFrame* window : m_queryWindows)
+        if (window && !window->IsDestroyed() && IsCancelInProgress(*window))
+            cancelling.emplace_back(window);
     auto* watch = new QTimer(this);
     m_cancelsWatch = watch;
     QObject::connect(watch, &QTimer::timeout, this,
-                     [this, watch, bProgram]
+                     [this, watch, bProgram, cancelling]
                      {
                          // A box still open (the refusal) is answered first.
                          if (QApplication::activeModalWidget())
@@ -314,6 +320,14 @@ void CMainFrame::CloseAgainAfterCancels()
                                  return;
                          watch->stop();
                          watch->deleteLater();
+                         // Only a cancel given up at its bound lets the close
+                         // go on; one answered in time leaves it refused.
+                         const bool bGivenUp = std::any_of(
+                             cancelling.begin(), cancelling.end(),
+                             [](const QPointer<CChildFrame>& window)
+                             { return window && !window->IsDestroyed() && window->IsDisconnected(); });
+                         if (!bGivenUp)
+                             return;
                          if (bProgram)
                              PostMessage(WM_CLOSE);
                          else

@@ -590,7 +590,7 @@ void CChildFrame::OnClose()
                           MB_ICONINFORMATION);
         else if (batchRun && m_bCancelRequested && connected)
         {
-            // The cancel has a bound: the close comes once it has ended.
+            // The cancel has a bound: when it passes, the close comes.
             m_bCloseAfterCancel = 1;
             AfxMessageBox(QStringLiteral("The requested operation cannot be completed while an "
                                          "attempt to cancel a query batch is in progress."),

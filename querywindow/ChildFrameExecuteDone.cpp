@@ -125,7 +125,9 @@ LRESULT CChildFrame::OnGridBatchDone(WPARAM wParam, LPARAM /*lParam*/)
         {
         }
 
-    CloseAfterCancelEnds();
+    // A cancel answered within its bound leaves a close asked meanwhile
+    // refused, and the run's end to be read.
+    m_bCloseAfterCancel = 0;
     CloseCommandLineWindowAfterRun();
     return 0;
 }

@@ -229,7 +229,7 @@ struct CChildFrameState
     // A worker of the run was started and has not told its end yet.
     int m_bWorkerRunning = 0;
     // A close of the window asked while its cancel was under way: it is
-    // carried out once the cancel has ended (or been given up).
+    // carried out when the cancel's bound gives the run up.
     int m_bCloseAfterCancel = 0;
     QString m_strStatusText;
     QString m_strSavedStatusText;

@@ -165,7 +165,6 @@ TEST_F(OwnDriverCallTest, AServerSilentAfterTheLoginFailsTheConnectAtTheLoginTim
         const char* name;
         QByteArray held;
     } cases[] = {
-        {"the asynchronous probe", "SELECT 2*3"},
         {"the identifier length of the literals", "max_identifier_length"},
         {"the current database", "CURRENT_DATABASE()"},
         {"the list of databases", "FROM pg_catalog.pg_database"},
@@ -208,6 +207,36 @@ TEST_F(OwnDriverCallTest, AServerSilentAfterTheLoginFailsTheConnectAtTheLoginTim
         proxy->Hangup();
         EXPECT_TRUE(ADODB::WaitForAbandonedDriverCalls(30000));
     }
+}
+
+// The probe for asynchronous runs cancels its statement before the
+// statement exists, and that cancel is kept: the statement never reaches
+// the server, so a server that would never answer it holds nothing and the
+// connect completes.
+TEST_F(OwnDriverCallTest, TheAsynchronousProbesStatementNeverReachesTheServer)
+{
+    OV_REQUIRE_PG_CLUSTER();
+    const QString folder = testsupport::MakeTempFolder("pgown");
+    const auto proxy = Proxy(folder, "SELECT 2*3", true);
+    ASSERT_TRUE(proxy->Listening());
+    const HangUpLate late(*proxy);
+    CChildFrame* window = OpenDisconnectedWindow();
+    ASSERT_NE(window, nullptr);
+    QElapsedTimer clock;
+    clock.start();
+    BOOL connected = FALSE;
+    {
+        testsupport::ScopedModalScript answered({});
+        connected = window->Connect(ThroughProxy(folder), std::nullopt, FALSE, FALSE, FALSE);
+        EXPECT_TRUE(answered.Requests().empty());
+    }
+    EXPECT_TRUE(connected);
+    EXPECT_FALSE(proxy->Holding()) << "the probe's statement was sent";
+    // Well within the login time-out of 2 seconds.
+    EXPECT_LT(clock.elapsed(), 2000);
+    EXPECT_TRUE(CloseByMenu(window));
+    proxy->Hangup();
+    EXPECT_TRUE(ADODB::WaitForAbandonedDriverCalls(30000));
 }
 
 // The catalog selector's Refresh through a server that stops answering the
