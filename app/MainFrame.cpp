@@ -478,12 +478,14 @@ void CMainFrame::closeEvent(QCloseEvent* event)
             if (batchExecute && FindBusyWindow(1, FALSE))
                 ::ArrangeQueryWindows(this, TRUE, FALSE, FALSE, FALSE, FALSE, FALSE, TRUE);
         }
+        m_bClosingProgram = true;
         OnCloseAll();
     }
     catch (...)
     {
         // The windows not closed keep the program open.
     }
+    m_bClosingProgram = false;
     if (!m_queryWindows.empty())
     {
         if (app)

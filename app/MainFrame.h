@@ -36,6 +36,7 @@
 
 class CChildFrame;
 class CGoToLineDlg;
+class QTimer;
 class CMainApp;
 class CMainFrame;
 class CMultiDocTemplate;
@@ -531,6 +532,12 @@ private:
     // The window the main title names while its close asks its questions,
     // when that is not the active one; null: the active one.
     QPointer<CChildFrame> m_pTitledWindow;
+    // A close refused while a window's cancel was under way comes again once
+    // no cancel is (each has a bound): the program's close when
+    // m_bClosingProgram was set at the refusal, else Close All.
+    void CloseAgainAfterCancels();
+    bool m_bClosingProgram = false;
+    QPointer<QTimer> m_cancelsWatch;
     CCommandManager m_commands;
     // The message pane's text while a command's prompt stands in it.
     QString m_strTextBeforePrompt;

@@ -16,11 +16,15 @@
 #include "platform/ui/WaitCursor.h"
 #include "querywindow/ChildFrame.h"
 
+#include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
+#include <QTimer>
 
 #include <algorithm>
 #include <exception>
+#include <vector>
 
 namespace
 {
@@ -283,6 +287,7 @@ void CMainFrame::OnCloseAll()
                     RestoreAndCascadeQueryWindows(this);
                 if (!refused && bCancelling && FindBusyWindow(0, !bPrompted))
                 {
+                    CloseAgainAfterCancels();
                     if (!bPrompted)
                         AfxMessageBox(kCancelInProgress, MB_ICONINFORMATION);
                     CloseActiveWindows(FALSE);
@@ -296,6 +301,44 @@ void CMainFrame::OnCloseAll()
         // Windows not reached stay open and can be closed again.
     }
     RestoreActiveFocus(*this);
+}
+
+void CMainFrame::CloseAgainAfterCancels()
+{
+    if (m_cancelsWatch)
+        return;
+    const bool bProgram = m_bClosingProgram;
+    std::vector<QPointer<CChildFrame>> cancelling;
+    for (CChildFrame* window : m_queryWindows)
+        if (window && !window->IsDestroyed() && IsCancelInProgress(*window))
+            cancelling.emplace_back(window);
+    auto* watch = new QTimer(this);
+    m_cancelsWatch = watch;
+    QObject::connect(watch, &QTimer::timeout, this,
+                     [this, watch, bProgram, cancelling]
+                     {
+                         // A box still open (the refusal) is answered first.
+                         if (QApplication::activeModalWidget())
+                             return;
+                         for (const CChildFrame* window : m_queryWindows)
+                             if (window && !window->IsDestroyed() && IsCancelInProgress(*window))
+                                 return;
+                         watch->stop();
+                         watch->deleteLater();
+                         // Only a cancel given up at its bound lets the close
+                         // go on; one answered in time leaves it refused.
+                         const bool bGivenUp = std::any_of(
+                             cancelling.begin(), cancelling.end(),
+                             [](const QPointer<CChildFrame>& window)
+                             { return window && !window->IsDestroyed() && window->IsDisconnected(); });
+                         if (!bGivenUp)
+                             return;
+                         if (bProgram)
+                             PostMessage(WM_CLOSE);
+                         else
+                             OnCloseAll();
+                     });
+    watch->start(100);
 }
 
 void CMainFrame::OnWindowNext()

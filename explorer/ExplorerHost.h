@@ -118,6 +118,11 @@ public:
         call();
         return true;
     }
+    // A folder's read that was stopped is still inside the driver, holding
+    // the connection; ended tells, from any call, whether it has left. The
+    // window gives the connection up when it has not within the bound of a
+    // cancel, so nothing waits on it for ever.
+    virtual void OnReadLeftInDriver(std::function<bool()> ended) { (void)ended; }
     // A procedures rowset showed a definition column: the procedure
     // definition command is offered from now on.
     virtual void SetCanShowProcedureDefinition() = 0;

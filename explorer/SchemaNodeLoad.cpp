@@ -372,6 +372,15 @@ CSchemaNodeLoad::~CSchemaNodeLoad()
     StopWithin();
 }
 
+std::function<bool()> CSchemaNodeLoad::EndedProbe() const
+{
+    return [work = m_pWork]
+    {
+        std::lock_guard guard(work->lock);
+        return work->bEnded;
+    };
+}
+
 void CSchemaNodeLoad::Stop()
 {
     m_pWork->bStop = true;

@@ -159,6 +159,9 @@ public:
     // false when it was given up instead (see above).
     bool StopWithin(int milliseconds = kStopWaitMs);
     bool IsGivenUp() const { return m_bGivenUp; }
+    // Whether the thread has ended, asked from any thread also after this
+    // load has gone (a load given up still runs on).
+    std::function<bool()> EndedProbe() const;
 
     const SchemaLoadRequest& Request() const { return m_request; }
     // Valid once done: the rows of a folder or of an object, or the

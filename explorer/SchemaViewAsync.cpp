@@ -175,8 +175,13 @@ void CSchemaView::EndNodeLoad()
         // answering) is given up rather than waited for: the window's
         // thread goes on at once. It goes on writing the search's kept
         // TABLES rowset, so the search keeps another from here on.
-        if (!m_pNodeLoad->StopWithin() && m_pFindTables)
-            m_pFindTables = std::make_shared<SchemaTablesRead>();
+        if (!m_pNodeLoad->StopWithin())
+        {
+            if (m_pFindTables)
+                m_pFindTables = std::make_shared<SchemaTablesRead>();
+            if (m_pHost)
+                m_pHost->OnReadLeftInDriver(m_pNodeLoad->EndedProbe());
+        }
         if (m_bInserting)
         {
             // Take back what was made: the nodes first, then their records.

@@ -182,6 +182,7 @@ public:
     // (ChildFrameExplorerHost.cpp); the threading rules are CExplorerHost's.
     ADODB::ConnectionPtr GetConnection() const override;
     bool CallExplorerDriver(std::function<void()> call) override;
+    void OnReadLeftInDriver(std::function<bool()> ended) override;
     ExplorerFacts GetExplorerFacts() const override;
     void SetCanShowProcedureDefinition() override;
     bool IsWindowConnected() const override;
@@ -593,12 +594,21 @@ public:
     // window deleted without being destroyed first, as when the main frame
     // goes with it).
     void StopAndJoinThreads();
+    // Waits for every thread ParkThreadObject handed away to end.
+    void WaitForParkedThreads();
     // At the end of the window's destruction: when a thread outlived the
     // bound, or the window holds many grids, the frame leaves its
     // sub-window (the user sees it go at once) and is deleted on this
     // thread once the last such thread has ended and its grids are gone.
     void KeepUntilThreadsEnd();
     static constexpr int kThreadStopBoundMs = 1000;
+    // Hands a thread object to a thread of its own that joins it, and
+    // returns at once: the window's thread never waits for a thread that
+    // may be inside a driver. The window object stays until that thread
+    // has ended (KeepUntilThreadsEnd). With bGivenUp the thread belongs to
+    // a run whose connection was given up: it counts as a given-up driver
+    // call until it ends, so the program's end does not wait for it.
+    void ParkThreadObject(std::unique_ptr<std::jthread>& thread, bool bGivenUp = false);
     // Deletes the window's grids a few milliseconds of the event loop's
     // turn at a time, then the frame: thousands of grids deleted at once
     // stop the loop for seconds. Called once the frame has left its
@@ -1038,6 +1048,24 @@ private:
     void GiveUpAndDisconnect(const ADODB::DriverCallAnswer& givenUp, int nMilliseconds);
     // The text of a given-up call: its time-out, or the user's cancel.
     QString GivenUpText(const ADODB::DriverCallAnswer& givenUp, int nMilliseconds) const;
+    // A cancel is given up after kCancelBoundMs, or after the connection's
+    // login time-out when that is shorter and not 0.
+    static constexpr int kCancelBoundMs = 10000;
+    int CancelBoundMilliseconds() const;
+    // The cancel's bound has passed: when the run it cancelled still runs,
+    // its connection is given up and the run ends for the user at once.
+    void OnCancelBoundPassed(int nSerial);
+    void GiveUpCancelledRun();
+    // The end of a given-up run's worker: its threads are let go and the
+    // window may run again.
+    void EndGivenUpRun();
+    // Carries out a close asked during a cancel, once the cancel's bound
+    // has given the run up.
+    void CloseAfterCancelEnds();
+    // The explorer's stopped read still held the connection at the cancel's
+    // bound (nMilliseconds): the connection is given up, and a run waiting
+    // behind the read with it.
+    void GiveUpConnectionOfLeftRead(int nMilliseconds);
     struct ConnectFollowUp
     {
         bool active = false;
@@ -1085,9 +1113,11 @@ private:
     // Starts reading a long editor text in slices; true when it started.
     bool ReadLongTextInSlices(bool bSplit);
     // The cancel thread: asks the provider to stop the running batch's
-    // statement, raises the stop flag and tells the window.
-    static UINT CancelBatchThreadProc(CChildFrame* pFrame, CancelThreadParams* pParams,
-                                      ADODB::ConnectionPtr connection, CWndHandle hWnd);
+    // statement (recordset, else the connection's; a catalog read is left
+    // to the stop flag) and tells the window. nSerial names its cancel.
+    static UINT CancelBatchThreadProc(CChildFrame* pFrame, ADODB::RecordsetPtr recordset,
+                                      bool bCatalogRead, ADODB::ConnectionPtr connection,
+                                      CWndHandle hWnd, int nSerial);
     void RegisterCommands();
     void RegisterGridHandlers();
     void RegisterExecuteHandlers();

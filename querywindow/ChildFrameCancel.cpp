@@ -4,35 +4,43 @@
 // thread) and WaitForCancelToFinish (the splitter and the workers).
 #include "querywindow/ChildFrame.h"
 
+#include "execution/BatchSplitter.h"
 #include "execution/ExecutionMessages.h"
 #include "platform/ado/Ado.h"
 #include "platform/ui/CmdUI.h"
 #include "platform/ui/OVStatusBar.h"
+#include "querywindow/ProgramHost.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QKeySequence>
+#include <QPointer>
 #include <QShortcut>
+#include <QTimer>
 #include <QTimerEvent>
 
 #include <chrono>
+#include <functional>
+#include <memory>
 #include <thread>
+#include <utility>
+#include <vector>
 
 // The cancel thread: asks the provider to stop the statement of the running
-// batch (the recordset handed over in the cancel record, and the
-// connection), raises the stop flag and tells the window. Batches that read
-// the provider's catalog are left to the stop flag.
-UINT CChildFrame::CancelBatchThreadProc(CChildFrame* pFrame, CancelThreadParams* pParams,
-                                        ADODB::ConnectionPtr connection, CWndHandle hWnd)
+// batch (the recordset handed over, and the connection) and tells the
+// window. The stop flag went up before it started. Batches that read the
+// provider's catalog are left to the stop flag. A cancel the driver does
+// not answer keeps this thread inside it: the window does not wait for it
+// (the cancel's bound gives the connection up), and it touches nothing of
+// a later run when it ends.
+UINT CChildFrame::CancelBatchThreadProc(CChildFrame* pFrame, ADODB::RecordsetPtr recordset,
+                                        bool bCatalogRead, ADODB::ConnectionPtr connection,
+                                        CWndHandle hWnd, int nSerial)
 {
     try
     {
         ADODB::ThreadScope adoThread;
-        ADODB::RecordsetPtr recordset = std::move(pParams->m_pRecordsetStream);
-        const int nKind = pFrame->m_batchParams.m_nBatchKind;
-        const bool bCatalogRead =
-            nKind == BatchKindDefinition || nKind == BatchKindProviderKeywords ||
-            nKind == BatchKindProviderLiterals || pFrame->m_batchParams.m_bFileDbDefinition;
         if (!bCatalogRead)
         {
             try
@@ -60,10 +68,11 @@ UINT CChildFrame::CancelBatchThreadProc(CChildFrame* pFrame, CancelThreadParams*
     }
     catch (...)
     {
-        // The stop flag below still ends the run.
+        // The stop flag still ends the run.
     }
-    pFrame->m_bStop = 1;
-    pFrame->m_bCancelThreadRunning = 0;
+    int nLatest = nSerial;
+    pFrame->m_bCancelThreadRunning.compare_exchange_strong(nLatest, 0);
+    (void)nLatest;
     if (hWnd.IsWindow())
         ::PostMessage(hWnd, UWM_CANCEL_DONE);
     return 0;
@@ -172,30 +181,42 @@ BOOL CChildFrame::CancelQuery()
             return FALSE;
         }
         showCancelling();
-        JoinThreadObject(m_pCancelThread);
+        // A cancel thread of an earlier run may still be inside its driver.
+        ParkThreadObject(m_pCancelThread);
+        ADODB::RecordsetPtr recordset;
         {
             CWindowLock lock(*this);
-            m_cancelParams.m_pRecordsetStream =
-                m_pExecutingRecordset ? m_pExecutingRecordset : m_pRecordset;
+            recordset = m_pExecutingRecordset ? m_pExecutingRecordset : m_pRecordset;
         }
+        const int nKind = m_batchParams.m_nBatchKind;
+        const bool bCatalogRead =
+            nKind == BatchKindDefinition || nKind == BatchKindProviderKeywords ||
+            nKind == BatchKindProviderLiterals || m_batchParams.m_bFileDbDefinition;
+        int nSerial = ++m_nCancelSerial;
+        if (nSerial == 0)
+            nSerial = ++m_nCancelSerial;
+        // The bound is armed first: whatever fails below, a cancel that is
+        // not answered in time gives the connection up.
+        m_nCancelBoundMs = CancelBoundMilliseconds();
+        QTimer::singleShot(m_nCancelBoundMs, Qt::PreciseTimer, this,
+                           [this, nSerial] { OnCancelBoundPassed(nSerial); });
         // The stop flag goes up before the provider is asked, so the worker
         // reports nothing of the interruption it is about to see.
         m_bStop = 1;
-        m_bCancelThreadRunning = 1;
+        m_bCancelThreadRunning = nSerial;
+        m_bCancelRequested = 1;
         try
         {
-            CancelThreadParams* pParams = &m_cancelParams;
             m_pCancelThread = std::make_unique<std::jthread>(
-                [this, pParams, connection = m_pConnection, hWnd = GetSafeHandle()]
-                { CancelBatchThreadProc(this, pParams, connection, hWnd); });
+                [this, recordset = std::move(recordset), bCatalogRead,
+                 connection = m_pConnection, hWnd = GetSafeHandle(), nSerial]
+                { CancelBatchThreadProc(this, recordset, bCatalogRead, connection, hWnd, nSerial); });
         }
         catch (...)
         {
             m_bCancelThreadRunning = 0;
-            m_cancelParams.m_pRecordsetStream.reset();
             throw;
         }
-        m_bCancelRequested = 1;
     }
     catch (...)
     {
@@ -203,6 +224,187 @@ BOOL CChildFrame::CancelQuery()
         m_bStop = 1;
     }
     return TRUE;
+}
+
+int CChildFrame::CancelBoundMilliseconds() const
+{
+    long seconds = 0;
+    try
+    {
+        seconds = m_pConnection ? m_pConnection->LoginTimeout() : 0;
+    }
+    catch (...)
+    {
+        seconds = 0;
+    }
+    if (seconds > 0 && seconds < kCancelBoundMs / 1000)
+        return static_cast<int>(seconds * 1000);
+    return kCancelBoundMs;
+}
+
+void CChildFrame::OnCancelBoundPassed(int nSerial)
+{
+    if (nSerial != m_nCancelSerial.load() || m_bDestroying || !m_bRunning ||
+        !m_bCancelRequested || m_bRunGivenUp || m_bSplitting)
+        return;
+    GiveUpCancelledRun();
+}
+
+void CChildFrame::GiveUpCancelledRun()
+{
+    // The driver kept the run past the cancel's bound: the connection goes
+    // whole (nothing of it is freed while a thread may be inside it), and
+    // the run ends for the user now, as a cancelled run whose connection
+    // was lost. Its worker, if any, ends whenever the driver lets it; until
+    // then it keeps the stop flag up (it reports nothing) and the window
+    // starts no run, since that worker still writes the run's records.
+    const QString text = GivenUpText(ADODB::DriverCallAnswer(), m_nCancelBoundMs);
+    try
+    {
+        if (m_pConnection)
+            m_pConnection->GiveUp();
+    }
+    catch (...)
+    {
+        // The connection is handed away below all the same.
+    }
+    ++m_nConnectionsGivenUp;
+    const bool bWorker = m_bWorkerRunning != 0;
+    if (bWorker)
+        m_bRunGivenUp = 1;
+    // Neither is waited for, also not by a close of the window or the
+    // program's end.
+    ParkThreadObject(m_pQueryThread, true);
+    ParkThreadObject(m_pCancelThread, true);
+    SetExecutingRecordset(nullptr);
+    m_bBatchCompleted = 1;
+    ClearPendingBatches(this);
+    m_strBatchText.clear();
+    SetRunEndStatus(true);
+    AppendRunOutput(text);
+    SetRunStatusText(m_strStatusText + QStringLiteral(". ") + text);
+    if (!bWorker)
+        ShowRunOutput();
+    else
+        ShowMessagesPane(true);
+    RestoreRunSettings();
+    if (bWorker)
+    {
+        // What the worker still reads stays until its end (EndGivenUpRun).
+        m_bSplitting = 0;
+        m_bRunning = 0;
+        m_bPublishing = 0;
+        m_bCancelRequested = 0;
+        m_strSavedStatusText.clear();
+    }
+    else
+        ClearRunState();
+    ReportCommandLineRunFailure(true, m_bBatchFailed != 0);
+    if (!bWorker)
+        ResetOneRunOptions();
+    m_wndCatalogCombo.setEnabled(false);
+    StopExecTimer();
+    UpdateExecTime();
+
+    // Disconnected, as after a lost connection: the window can be closed
+    // and reconnected. Nothing is rolled back or closed on the connection.
+    ReleaseRecordsetsAndStreams(bWorker ? FALSE : TRUE);
+    m_bInTransaction = 0;
+    m_bTransactionPending = 0;
+    HandConnectionAway(FALSE, FALSE);
+    try
+    {
+        m_pConnection = std::make_shared<ADODB::Connection>();
+    }
+    catch (...)
+    {
+        // Without a connection object the next connect makes one.
+    }
+    m_bDisconnected = 1;
+    m_strCatalogAtDisconnect.clear();
+    if (m_bCatalogSelectorEnabled)
+    {
+        m_strCatalogAtDisconnect = m_wndCatalogCombo.currentText();
+        m_wndCatalogCombo.ResetContent();
+        m_bCatalogSelectorEnabled = 0;
+    }
+    m_wndCatalogCombo.setEnabled(false);
+    m_wndStatusBar.m_strTransactionInfo.clear();
+    UpdateTitle();
+    if (m_pProgramHost)
+    {
+        m_pProgramHost->UpdateConnectionCount();
+        if (m_pProgramHost->IsBatchLogOpen())
+            m_pProgramHost->NoteBatchFailure(text);
+    }
+    if (m_bBatchRunMode)
+        WriteBatchRunRecord();
+    CloseAfterCancelEnds();
+    CloseCommandLineWindowAfterRun();
+}
+
+void CChildFrame::EndGivenUpRun()
+{
+    // The window may have reconnected meanwhile: only what the given-up
+    // run held goes, on a thread of its own (its connection is given up, so
+    // nothing of it reaches the driver).
+    m_bRunGivenUp = 0;
+    for (std::unique_ptr<std::jthread>* thread :
+         {&m_pQueryThread, &m_pCancelThread, &m_pPublishThread})
+        ParkThreadObject(*thread);
+    m_afterBatchAsk = AfterBatchCatalogAsk();
+    std::vector<std::shared_ptr<void>> held;
+    for (ADODB::RecordsetPtr* recordset :
+         {&m_batchParams.m_pRecordsetStream, &m_cancelParams.m_pRecordsetStream,
+          &m_saveParams.m_pRecordsetStream})
+        if (*recordset)
+            held.push_back(std::exchange(*recordset, nullptr));
+    for (ADODB::ConnectionPtr* connection :
+         {&m_batchParams.m_pConnectionStream, &m_saveParams.m_pConnectionStream})
+        if (*connection)
+            held.push_back(std::exchange(*connection, nullptr));
+    {
+        CWindowLock lock(*this);
+        m_batchParams.m_nRowsFetched = 0;
+        m_batchParams.m_pGrid = nullptr;
+    }
+    m_batchParams.m_strBatch.clear();
+    m_saveParams.m_strBatch.clear();
+    ResetOneRunOptions();
+    if (held.empty())
+        return;
+    try
+    {
+        ADODB::CallDriverAway([held = std::move(held)]() mutable { held.clear(); });
+    }
+    catch (...)
+    {
+        // Without a thread they go with this function: the connection was
+        // given up, so dropping them reaches no driver.
+    }
+}
+
+void CChildFrame::CloseAfterCancelEnds()
+{
+    if (!m_bCloseAfterCancel || m_bDestroying)
+        return;
+    m_bCloseAfterCancel = 0;
+    // Posted: the close runs from the event loop, not inside the end of
+    // the run; a box still open (the refusal itself) is answered first.
+    QPointer<CChildFrame> self(this);
+    auto* retry = new QTimer(this);
+    retry->setInterval(50);
+    QObject::connect(retry, &QTimer::timeout, this,
+                     [self, retry]
+                     {
+                         if (self.isNull() || QApplication::activeModalWidget())
+                             return;
+                         retry->stop();
+                         retry->deleteLater();
+                         if (!self->m_bDestroying && self->IsIdleForClose())
+                             self->PostMessage(WM_CLOSE);
+                     });
+    retry->start(0);
 }
 
 void CChildFrame::OnCancelQuery()
@@ -217,8 +419,9 @@ void CChildFrame::OnUpdateCancelQuery(CCmdUI* pCmdUI)
 
 LRESULT CChildFrame::OnCancelDone(WPARAM /*wParam*/, LPARAM /*lParam*/)
 {
-    // The cancel thread posts this as its last act, so it is ending now.
-    JoinThreadObject(m_pCancelThread);
+    // Not joined here: the latest cancel thread may be another one, still
+    // inside its driver.
+    ParkThreadObject(m_pCancelThread);
     return 0;
 }
 
@@ -308,4 +511,61 @@ void CChildFrame::SetMsAccuracy(BOOL bOn)
     else if (dot >= 0)
         text.truncate(dot);
     UpdateExecTime(text);
+}
+
+void CChildFrame::OnReadLeftInDriver(std::function<bool()> ended)
+{
+    if (m_bDestroying || m_bDisconnected || !m_pConnection || !ended)
+        return;
+    const std::weak_ptr<ADODB::Connection> connection = m_pConnection;
+    const int nMilliseconds = CancelBoundMilliseconds();
+    auto* watch = new QTimer(this);
+    auto clock = std::make_shared<QElapsedTimer>();
+    clock->start();
+    QObject::connect(watch, &QTimer::timeout, this,
+                     [this, watch, clock, connection, nMilliseconds, ended = std::move(ended)]
+                     {
+                         if (ended())
+                         {
+                             watch->stop();
+                             watch->deleteLater();
+                             return;
+                         }
+                         if (clock->elapsed() < nMilliseconds)
+                             return;
+                         watch->stop();
+                         watch->deleteLater();
+                         // Only the connection the read was left on.
+                         const ADODB::ConnectionPtr held = connection.lock();
+                         if (held && held == m_pConnection && !m_bDestroying && !m_bDisconnected)
+                             GiveUpConnectionOfLeftRead(nMilliseconds);
+                     });
+    watch->start(50);
+}
+
+void CChildFrame::GiveUpConnectionOfLeftRead(int nMilliseconds)
+{
+    if (m_bRunning)
+    {
+        // The run waits for the driver the read holds: it ends as a
+        // cancelled run whose connection was given up. A splitter has not
+        // reached the connection yet; its run goes on to meet the refusal.
+        if (m_bSplitting || m_bRunGivenUp)
+            return;
+        if (!m_bCancelRequested)
+            CancelQuery();
+        m_nCancelBoundMs = nMilliseconds;
+        ++m_nCancelSerial;
+        GiveUpCancelledRun();
+        return;
+    }
+    try
+    {
+        m_pConnection->GiveUp();
+    }
+    catch (...)
+    {
+        // The connection is handed away below all the same.
+    }
+    GiveUpAndDisconnect(ADODB::DriverCallAnswer(), nMilliseconds);
 }

@@ -177,13 +177,60 @@ void CChildFrame::RaiseStopForThreads()
     }
 }
 
+void CChildFrame::ParkThreadObject(std::unique_ptr<std::jthread>& thread, bool bGivenUp)
+{
+    if (!thread)
+        return;
+    if (!thread->joinable())
+    {
+        thread.reset();
+        return;
+    }
+    auto ending = std::make_shared<ThreadEnding>();
+    std::shared_ptr<std::jthread> owned(std::move(thread));
+    auto join = [ending, owned]
+    {
+        owned->join();
+        std::function<void()> onLateEnd;
+        {
+            std::lock_guard lock(ending->mutex);
+            ending->bEnded = true;
+            onLateEnd = std::move(ending->onLateEnd);
+        }
+        ending->ended.notify_all();
+        if (onLateEnd)
+            onLateEnd();
+    };
+    auto& kept = LateThreads()[this];
+    std::erase_if(kept,
+                  [](const std::shared_ptr<ThreadEnding>& ended)
+                  {
+                      std::lock_guard lock(ended->mutex);
+                      return ended->bEnded;
+                  });
+    kept.push_back(ending);
+    if (bGivenUp)
+    {
+        // Counted as a driver call given up until the thread ends: the
+        // program's end neither waits for it nor pulls the driver's state
+        // from under it. A thread that ends within the millisecond is
+        // simply joined.
+        ADODB::CallDriverWithin(join, 1);
+        return;
+    }
+    std::thread(join).detach();
+}
+
 void CChildFrame::StopAndJoinThreads()
 {
     // The search never writes the window itself; it only has to end before
     // the window it reports to goes.
     m_pFindInFiles.reset();
     if (!m_pQueryThread && !m_pCancelThread && !m_pPublishThread)
+    {
+        WaitForParkedThreads();
         return;
+    }
     try
     {
         RaiseStopForThreads();
@@ -207,6 +254,20 @@ void CChildFrame::StopAndJoinThreads()
             // A join refused by the system leaves nothing else to wait for.
         }
     }
+    WaitForParkedThreads();
+}
+
+void CChildFrame::WaitForParkedThreads()
+{
+    const auto found = LateThreads().find(this);
+    if (found == LateThreads().end())
+        return;
+    for (const auto& ending : found->second)
+    {
+        std::unique_lock lock(ending->mutex);
+        ending->ended.wait(lock, [&] { return ending->bEnded; });
+    }
+    LateThreads().erase(found);
 }
 
 BOOL CChildFrame::StopThreadsWithin(BOOL bReleaseSends)
@@ -533,9 +594,13 @@ void CChildFrame::OnClose()
                                          "attempt to publish a result set is in progress."),
                           MB_ICONINFORMATION);
         else if (batchRun && m_bCancelRequested && connected)
+        {
+            // The cancel has a bound: when it passes, the close comes.
+            m_bCloseAfterCancel = 1;
             AfxMessageBox(QStringLiteral("The requested operation cannot be completed while an "
                                          "attempt to cancel a query batch is in progress."),
                           MB_ICONINFORMATION);
+        }
         else if (batchRun && !m_bCancelRequested && connected)
         {
             // Yes only cancels: the window stays, with the run's end to
@@ -575,7 +640,10 @@ void CChildFrame::OnClose()
 
 BOOL CChildFrame::IsIdleForClose() const
 {
-    return !m_bRunning && !m_bFindInFilesMode && !m_bCancelRequested && !m_bStop;
+    // A run given up at its cancel's bound has ended for the user; its
+    // worker keeps the stop flag up until it leaves the driver.
+    return !m_bRunning && !m_bFindInFilesMode && !m_bCancelRequested &&
+           (!m_bStop || m_bRunGivenUp);
 }
 
 BOOL CChildFrame::AskCloseQuestions(int& nCommitAnswer)

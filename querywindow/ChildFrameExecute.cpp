@@ -127,6 +127,10 @@ bool CChildFrame::HasQueryText() const
 
 BOOL CChildFrame::CanExecuteQuery()
 {
+    // The worker of a run given up at its cancel's bound still writes the
+    // run's records until it leaves the driver.
+    if (m_bRunGivenUp)
+        return FALSE;
     const bool bHasText = HasQueryText();
     if (!m_bDisconnected || !bHasText || m_bRunning || m_bFindInFilesMode || m_bPreviewMode)
         return TRUE;
@@ -156,8 +160,8 @@ void CChildFrame::OnExecuteQuery()
 void CChildFrame::OnUpdateExecuteQuery(CCmdUI* pCmdUI)
 {
     const bool bHasText = HasQueryText();
-    pCmdUI->Enable(bHasText && !m_bRunning && !m_bFindInFilesMode && !m_bPreviewMode &&
-                   (m_bDisconnected || m_nConnectionState == 1));
+    pCmdUI->Enable(bHasText && !m_bRunning && !m_bRunGivenUp && !m_bFindInFilesMode &&
+                   !m_bPreviewMode && (m_bDisconnected || m_nConnectionState == 1));
 }
 
 void CChildFrame::GetQueryText(QString& text)
@@ -508,7 +512,7 @@ void CChildFrame::StartBatchSplitter()
     QString reason;
     try
     {
-        JoinThreadObject(m_pQueryThread);
+        ParkThreadObject(m_pQueryThread);
         const int nPriority = m_nQueryThreadPriority;
         m_pQueryThread = std::make_unique<std::jthread>(
             [this, nPriority]

@@ -238,10 +238,14 @@ BOOL CChildFrame::StartBatchWorker(const ADODB::RecordsetPtr& recordset,
 {
     if (!connection)
         throw std::runtime_error("The window has no connection.");
-    JoinThreadObject(m_pQueryThread);
+    ParkThreadObject(m_pQueryThread);
     PrepareAfterBatchAsk();
     if (m_bSaveMode)
-        return StartSaveWorker(recordset, connection, recordsAffected);
+    {
+        const BOOL bStarted = StartSaveWorker(recordset, connection, recordsAffected);
+        m_bWorkerRunning = bStarted ? 1 : 0;
+        return bStarted;
+    }
     m_batchParams.m_pFrame = this;
     m_batchParams.m_pRecordsetStream = recordset;
     m_batchParams.m_pConnectionStream = connection;
@@ -266,6 +270,7 @@ BOOL CChildFrame::StartBatchWorker(const ADODB::RecordsetPtr& recordset,
     else
         m_pQueryThread = std::make_unique<std::jthread>(
             [pParams, hWnd] { ExecuteBatchToGridThreadProc(pParams, hWnd); });
+    m_bWorkerRunning = 1;
     return TRUE;
 }
 

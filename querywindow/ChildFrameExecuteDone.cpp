@@ -54,10 +54,20 @@ LRESULT CChildFrame::OnSaveBatchDone(WPARAM wParam, LPARAM lParam)
 
 LRESULT CChildFrame::OnGridBatchDone(WPARAM wParam, LPARAM /*lParam*/)
 {
-    // A worker posts this as its last act, so it is ending now.
-    JoinThreadObject(m_pQueryThread);
-    JoinThreadObject(m_pCancelThread);
-    JoinThreadObject(m_pPublishThread);
+    // A worker posts this as its last act, but may still be dropping what
+    // it held (a connection) in the driver, and a cancel thread may still
+    // wait for its driver: none is waited for here.
+    m_bWorkerRunning = 0;
+    for (std::unique_ptr<std::jthread>* thread :
+         {&m_pQueryThread, &m_pCancelThread, &m_pPublishThread})
+        ParkThreadObject(*thread);
+    // The end of a run the window gave up at its cancel's bound and has
+    // ended for the user already.
+    if (m_bRunGivenUp)
+    {
+        EndGivenUpRun();
+        return 0;
+    }
     std::optional<CWaitCursor> wait;
     if (!m_batchParams.m_strError.isEmpty())
         wait.emplace();
@@ -115,6 +125,9 @@ LRESULT CChildFrame::OnGridBatchDone(WPARAM wParam, LPARAM /*lParam*/)
         {
         }
 
+    // A cancel answered within its bound leaves a close asked meanwhile
+    // refused, and the run's end to be read.
+    m_bCloseAfterCancel = 0;
     CloseCommandLineWindowAfterRun();
     return 0;
 }

@@ -23,7 +23,7 @@ BOOL CChildFrame::StartPublishing()
     try
     {
         // A thread of an earlier run has posted its end already.
-        JoinThreadObject(m_pPublishThread);
+        ParkThreadObject(m_pPublishThread);
         m_saveParams.m_pFrame = this;
         m_pPublishThread = StartPublishingThread(&m_saveParams, GetSafeHandle());
         m_bPublishing = 1;

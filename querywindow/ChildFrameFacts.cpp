@@ -17,6 +17,10 @@
 #include "querywindow/DbmsIdentification.h"
 #include "querywindow/UnattendedRun.h"
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
 namespace
 {
 // The property, or null when the collection lacks it.
@@ -553,9 +557,34 @@ int CChildFrame::ProbeAsyncExecutionOf(const ADODB::ConnectionPtr& connection)
 {
     ADODB::RecordsetPtr probe;
     int result = 0;
+    // Only whether the open runs asynchronously matters: its thread starts
+    // once the probe has been cancelled, so the statement never reaches the
+    // server (a cancel before the statement exists is kept for it).
+    struct Gate
+    {
+        std::mutex lock; // guards cancelled
+        std::condition_variable changed;
+        bool cancelled = false;
+        void Open()
+        {
+            {
+                std::lock_guard guard(lock);
+                cancelled = true;
+            }
+            changed.notify_all();
+        }
+    };
+    auto gate = std::make_shared<Gate>();
     try
     {
         probe = std::make_shared<ADODB::Recordset>();
+        probe->SetAsyncThreadStart(
+            [gate]
+            {
+                std::unique_lock guard(gate->lock);
+                gate->changed.wait_for(guard, std::chrono::seconds(5),
+                                       [&gate] { return gate->cancelled; });
+            });
         probe->Open(QStringLiteral("SELECT 2*3"), connection, ADODB::adOpenForwardOnly,
                     ADODB::adLockReadOnly, ADODB::adAsyncExecute);
         long state = ADODB::adStateOpen;
@@ -577,6 +606,7 @@ int CChildFrame::ProbeAsyncExecutionOf(const ADODB::ConnectionPtr& connection)
     {
         // A probe that fails means no asynchronous execution (result stays 0).
     }
+    gate->Open();
     try
     {
         if (probe && probe->State() != ADODB::adStateClosed)

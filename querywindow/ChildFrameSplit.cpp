@@ -123,7 +123,7 @@ void CChildFrame::OnRunFirstBatch(const QString& firstBatch)
         this,
         [this, batch = firstBatch, nStart = m_nFirstBatchStart]
         {
-            JoinThreadObject(m_pQueryThread);
+            ParkThreadObject(m_pQueryThread);
             if (m_bDestroying)
                 return;
             // The splitter has ended, though its end may still wait in the

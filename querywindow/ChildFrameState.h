@@ -214,6 +214,23 @@ struct CChildFrameState
     QString m_strExecTime;
     QString m_strExecTimeFraction = QStringLiteral(".000");
     std::atomic<int> m_bCancelRequested = 0;
+    // Counts the cancels of the window's runs; a cancel thread clears
+    // m_bCancelThreadRunning only while its own cancel is the latest, and
+    // the cancel's bound acts only on the cancel that armed it.
+    std::atomic<int> m_nCancelSerial = 0;
+    // The bound of the latest cancel, in milliseconds.
+    int m_nCancelBoundMs = 0;
+    // A cancelled run whose cancel was not answered within its bound: the
+    // connection was given up and the run ended for the user, while its
+    // worker may still be inside the driver. It stays set (and m_bStop
+    // with it, so that worker reports nothing more) until the worker's own
+    // end arrives; no run starts in the window meanwhile.
+    int m_bRunGivenUp = 0;
+    // A worker of the run was started and has not told its end yet.
+    int m_bWorkerRunning = 0;
+    // A close of the window asked while its cancel was under way: it is
+    // carried out when the cancel's bound gives the run up.
+    int m_bCloseAfterCancel = 0;
     QString m_strStatusText;
     QString m_strSavedStatusText;
     int m_bBatchCompleted = 0;

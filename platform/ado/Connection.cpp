@@ -877,6 +877,17 @@ void Connection::Cancel()
     m_core->CancelStatements();
 }
 
+void Connection::GiveUp()
+{
+    std::shared_ptr<detail::DbcHandle> share;
+    {
+        std::lock_guard lock(m_core->lock);
+        share = m_core->dbc.Share();
+    }
+    if (share)
+        share->GiveUp();
+}
+
 int CancelOpeningConnections()
 {
     std::lock_guard guard(OpeningLock());

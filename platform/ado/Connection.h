@@ -192,6 +192,13 @@ public:
     // Open, ends the wait for the driver at once ("Operation was
     // canceled."), leaving the driver's connect to end on its own.
     virtual void Cancel();
+    // Gives the connection up whole: a call of another thread is still
+    // inside its driver past the program's bound (a cancel that was not
+    // answered). Nothing of it is disconnected or freed from then on (the
+    // handles stay with that thread, or the driver, for good), and its next
+    // calls fail at once saying it was given up. Any thread; never reaches
+    // the driver.
+    void GiveUp();
 
     virtual PropertiesPtr Properties() const;
 

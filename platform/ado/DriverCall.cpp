@@ -171,6 +171,9 @@ DriverCallAnswer CallDriverWithin(std::function<void()> call, int milliseconds)
         return answer;
     }
     auto pending = std::make_shared<PendingCall>();
+    // Kept for AfterDriverCall: a caller that gives the connection up with
+    // the call frees it once the call has returned.
+    answer.call = pending;
     // The thread owns the call and what it captured: a call given up keeps
     // them until it returns, which may be never.
     std::thread([pending, call = std::move(call)]() mutable { RunCall(pending, std::move(call)); })

@@ -5,10 +5,13 @@
 #include "platform/ado/detail/DriverText.h"
 #include "platform/ado/detail/FetchStatement.h"
 #include "platform/ado/detail/FetchTypes.h"
+#include "platform/ado/detail/MariaDbLocalFiles.h"
 #include "platform/ado/detail/OdbcProperties.h"
 #include "platform/ado/detail/PgSession.h"
 #include "platform/ado/detail/SqliteStatementSplitter.h"
 #include "platform/com/ComError.h"
+
+#include <utility>
 
 namespace ADODB
 {
@@ -89,7 +92,13 @@ void Recordset::Open(const QString& source, const ConnectionPtr& activeConnectio
     m_core = activeConnection->Core();
     m_source = source;
     m_recordsAffected = -1;
-    if (options != adOptionUnspecified && (options & adAsyncExecute) != 0)
+    const bool async = options != adOptionUnspecified && (options & adAsyncExecute) != 0;
+    {
+        std::lock_guard lock(m_asyncLock);
+        m_statementPending = async;
+        m_cancelPending = false;
+    }
+    if (async)
     {
         m_state = adStateOpen | adStateExecuting;
         auto run = std::make_shared<AsyncRun>();
@@ -192,6 +201,11 @@ void Recordset::Execute(const QString& source, long)
         {
             std::lock_guard lock(m_asyncLock);
             m_statement = statement;
+            // A cancel that came before the statement existed: the
+            // statement is never started (BeginExecution refuses it).
+            if (std::exchange(m_cancelPending, false))
+                statement->MarkCancelled();
+            m_statementPending = false;
         }
         const SQLHSTMT stmt = statement->Handle();
         SQLSetStmtAttr(stmt, SQL_ATTR_QUERY_TIMEOUT,
@@ -268,6 +282,8 @@ void Recordset::RunStatement(const QString& text)
         detail::ExecutionScope execution(*m_statement);
         rc = detail::ExecDirect(m_statement->Handle(), sent);
     }
+    if (detail::TakeUnansweredFileRequest())
+        m_statement->GiveUpConnection();
     if (!detail::Succeeded(rc) && rc != SQL_NO_DATA)
         detail::RaiseStatementError(*m_core, *m_statement, detail::DB_E_ERRORSINCOMMAND);
     if (sqlite)
@@ -397,6 +413,8 @@ void Recordset::Cancel()
     {
         std::lock_guard lock(m_asyncLock);
         statement = m_statement;
+        if (!statement && m_statementPending)
+            m_cancelPending = true;
     }
     if (statement)
         statement->Cancel();
@@ -445,6 +463,8 @@ RecordsetPtr Recordset::NextRecordset(_variant_t* recordsAffected)
         const detail::ExecutionScope execution(*statement);
         rc = SQLMoreResults(statement->Handle());
     }
+    if (detail::TakeUnansweredFileRequest())
+        statement->GiveUpConnection();
     if (rc == SQL_NO_DATA && m_batch)
     {
         // The statement's results are closed before the next is lexed: the

@@ -208,8 +208,13 @@ private:
         std::thread::id thread;
         bool done = false;
     };
-    mutable std::mutex m_asyncLock; // guards m_async
+    mutable std::mutex m_asyncLock; // guards m_async, m_statement and the two below
     mutable std::shared_ptr<AsyncRun> m_async;
+    // An asynchronous execution is starting and has no statement yet; a
+    // cancel that comes then is kept for the statement once it exists, so
+    // it is honoured rather than lost.
+    bool m_statementPending = false;
+    bool m_cancelPending = false;
     // Whether m_async holds a run no one has waited for or let go: once it
     // is taken, each further statement of a script takes no lock to find
     // there is nothing to wait for.

@@ -4,7 +4,10 @@
 #include "tests/ado/ConnectionTestSupport.h"
 #include "tests/support/ThreadState.h"
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 #include <unistd.h>
 
@@ -239,6 +242,113 @@ TEST(EarlyCancelTest, ACancelAskedAsTheExecutionStartsEndsTheStatement)
         driverSaid << connection->Errors()->Item(_variant_t(i))->Description();
     EXPECT_TRUE(driverSaid.join(u'\n').contains(QStringLiteral("interrupt"), Qt::CaseInsensitive))
         << driverSaid.join(u'\n').toStdString();
+}
+
+// A cancel of a SQLite fetch from another thread, again and again: each
+// fetch ends with the cancel error long before its last row, and the
+// cancel never closes the driver's result under the fetch (SQLite's cancel
+// does, so it is asked only while an execution runs); meant to run under
+// ThreadSanitizer too, which sees such a close.
+TEST(EarlyCancelTest, ASqliteFetchCancelledAgainAndAgainEndsEachTime)
+{
+    ADODB::ThreadScope scope;
+    ASSERT_TRUE(adotest::Sqlite().IsReady()) << adotest::Sqlite().ErrorText().toStdString();
+    const ADODB::ConnectionPtr connection = adotest::Open(adotest::Sqlite().ConnectionString());
+    ASSERT_TRUE(connection);
+    constexpr long kRows = 300000;
+    for (int attempt = 0; attempt < 10; ++attempt)
+    {
+        SCOPED_TRACE(attempt);
+        auto recordset = std::make_shared<ADODB::Recordset>();
+        recordset->PutCacheSize(50);
+        recordset->Open(QStringLiteral("WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 "
+                                       "FROM c WHERE n < %1) SELECT n, 'some text' FROM c")
+                            .arg(kRows),
+                        connection);
+        std::atomic<long> rows{0};
+        std::atomic<bool> ended{false};
+        std::thread canceller(
+            [&]
+            {
+                ADODB::ThreadScope cancelScope;
+                while (rows == 0 && !ended)
+                    std::this_thread::yield();
+                recordset->Cancel();
+            });
+        const QString error = adotest::ErrorOf(
+            [&]
+            {
+                const ADODB::FieldsPtr fields = recordset->Fields();
+                while (!recordset->EndOfFile())
+                {
+                    fields->Item(0L)->Value();
+                    ++rows;
+                    recordset->MoveNext();
+                }
+            });
+        ended = true;
+        canceller.join();
+        EXPECT_LT(rows, kRows);
+        EXPECT_TRUE(error.contains(QStringLiteral("canceled"), Qt::CaseInsensitive))
+            << error.toStdString();
+        EXPECT_EQ(adotest::ErrorOf([&] { recordset->Close(); }), QString());
+    }
+    // The connection goes on serving statements.
+    const auto rows = adotest::ReadAll(connection->Execute(QStringLiteral("SELECT 5")));
+    ASSERT_EQ(rows.size(), 1U);
+    EXPECT_EQ(ADODB::ValueToText(rows[0][0]), QStringLiteral("5"));
+}
+
+// An asynchronous Open runs on a thread of its own, which makes its
+// statement some time after Open returned: a Cancel that comes before the
+// statement exists is kept for it, and the statement never runs. The
+// thread is held at its start until the Cancel has been asked.
+TEST(EarlyCancelTest, ACancelBeforeAnAsynchronousStatementExistsIsKept)
+{
+    ADODB::ThreadScope scope;
+    ASSERT_TRUE(adotest::Sqlite().IsReady()) << adotest::Sqlite().ErrorText().toStdString();
+    const ADODB::ConnectionPtr connection = adotest::Open(adotest::Sqlite().ConnectionString());
+    ASSERT_TRUE(connection);
+    std::mutex lock;
+    std::condition_variable changed;
+    bool started = false;
+    bool released = false;
+    auto recordset = std::make_shared<ADODB::Recordset>();
+    recordset->SetAsyncThreadStart(
+        [&]
+        {
+            std::unique_lock guard(lock);
+            started = true;
+            changed.notify_all();
+            changed.wait(guard, [&] { return released; });
+        });
+    recordset->Open(kLongCount, connection, ADODB::adOpenForwardOnly, ADODB::adLockReadOnly,
+                    ADODB::adCmdText | ADODB::adAsyncExecute);
+    {
+        std::unique_lock guard(lock);
+        ASSERT_TRUE(changed.wait_for(guard, std::chrono::seconds(30), [&] { return started; }));
+    }
+    recordset->Cancel();
+    const Clock::time_point cancelled = Clock::now();
+    {
+        std::lock_guard guard(lock);
+        released = true;
+    }
+    changed.notify_all();
+    EXPECT_EQ(adotest::ErrorOf([&] { recordset->Close(); }), QString());
+    const double seconds = std::chrono::duration<double>(Clock::now() - cancelled).count();
+    // The count runs for tens of seconds when the cancel is lost.
+    EXPECT_LT(seconds, 5.0);
+    QStringList said;
+    for (long i = 0; i < connection->Errors()->Count(); ++i)
+        said << connection->Errors()->Item(_variant_t(i))->Description();
+    EXPECT_TRUE(said.join(u'\n').contains(QStringLiteral("cancel"), Qt::CaseInsensitive))
+        << said.join(u'\n').toStdString();
+    // A later Open of the same recordset is not cancelled by it.
+    recordset->Open(QStringLiteral("SELECT 7"), connection);
+    const auto rows = adotest::ReadAll(recordset);
+    ASSERT_EQ(rows.size(), 1U);
+    EXPECT_EQ(ADODB::ValueToText(rows[0][0]), QStringLiteral("7"));
 }
 
 } // namespace

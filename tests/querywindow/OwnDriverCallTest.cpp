@@ -166,7 +166,6 @@ TEST_F(OwnDriverCallTest, AServerSilentAfterTheLoginFailsTheConnectAtTheLoginTim
         const char* name;
         QByteArray held;
     } cases[] = {
-        {"the asynchronous probe", "SELECT 2*3"},
         {"the identifier length of the literals", "max_identifier_length"},
         {"the current database", "CURRENT_DATABASE()"},
         {"the list of databases", "FROM pg_catalog.pg_database"},
@@ -226,8 +225,9 @@ TEST_F(OwnDriverCallTest, TheQueriesAfterTheLoginShareTheLoginTimeOut)
     const QString folder = testsupport::MakeTempFolder("pgslow");
     const auto proxy = Proxy(folder, "never sent", false);
     ASSERT_TRUE(proxy->Listening());
-    // Four queries of 1.9 seconds each: 7.6 seconds against a time-out of 2.
-    proxy->SlowDown({"SELECT 2*3", "max_identifier_length", "CURRENT_DATABASE()",
+    // Three queries of 1.9 seconds each (the asynchronous probe's statement
+    // is never sent): 5.7 seconds against a time-out of 2.
+    proxy->SlowDown({"max_identifier_length", "CURRENT_DATABASE()",
                      "FROM pg_catalog.pg_database"},
                     1900);
     const HangUpLate late(*proxy);
@@ -256,6 +256,36 @@ TEST_F(OwnDriverCallTest, TheQueriesAfterTheLoginShareTheLoginTimeOut)
     EXPECT_LT(elapsed, 2000 + 1500) << "the connect outlasted the time-out";
     EXPECT_LT(watch.Longest(), 500) << "the window's thread stopped serving events";
     EXPECT_EQ(Joined(ADODB::TakeDriverEntriesOnWindowThread()), "");
+    EXPECT_TRUE(CloseByMenu(window));
+    proxy->Hangup();
+    EXPECT_TRUE(ADODB::WaitForAbandonedDriverCalls(30000));
+}
+
+// The probe for asynchronous runs cancels its statement before the
+// statement exists, and that cancel is kept: the statement never reaches
+// the server, so a server that would never answer it holds nothing and the
+// connect completes.
+TEST_F(OwnDriverCallTest, TheAsynchronousProbesStatementNeverReachesTheServer)
+{
+    OV_REQUIRE_PG_CLUSTER();
+    const QString folder = testsupport::MakeTempFolder("pgown");
+    const auto proxy = Proxy(folder, "SELECT 2*3", true);
+    ASSERT_TRUE(proxy->Listening());
+    const HangUpLate late(*proxy);
+    CChildFrame* window = OpenDisconnectedWindow();
+    ASSERT_NE(window, nullptr);
+    QElapsedTimer clock;
+    clock.start();
+    BOOL connected = FALSE;
+    {
+        testsupport::ScopedModalScript answered({});
+        connected = window->Connect(ThroughProxy(folder), std::nullopt, FALSE, FALSE, FALSE);
+        EXPECT_TRUE(answered.Requests().empty());
+    }
+    EXPECT_TRUE(connected);
+    EXPECT_FALSE(proxy->Holding()) << "the probe's statement was sent";
+    // Well within the login time-out of 2 seconds.
+    EXPECT_LT(clock.elapsed(), 2000);
     EXPECT_TRUE(CloseByMenu(window));
     proxy->Hangup();
     EXPECT_TRUE(ADODB::WaitForAbandonedDriverCalls(30000));

@@ -15,6 +15,7 @@
 #include "tests/support/ChildFrameStateAccess.h"
 
 #include <QAction>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
@@ -433,12 +434,18 @@ TEST_F(WindowCommandsTest, CancelRunsOnceFromItsMenuItemButtonAndKey)
         window->OnExecuteQuery();
         ASSERT_EQ(WindowStateOf(*window).m_bRunning, 1);
         spy->m_runs.clear();
+        QElapsedTimer sinceCancel;
+        sinceCancel.start();
         ASSERT_TRUE(Reach(window, ID_CANCEL_QUERY, way, Qt::ALT | Qt::Key_Pause));
         EXPECT_EQ(spy->m_runs[ID_CANCEL_QUERY], 1);
         EXPECT_EQ(int(WindowStateOf(*window).m_bCancelRequested), 1);
         EXPECT_EQ(WindowStateOf(*window).m_strStatusText,
                   QStringLiteral("Attempting to cancel query batch..."));
         ASSERT_TRUE(WaitForEnd(window, 60000));
+        // The end came from the cancel, soon: the count itself takes tens of
+        // seconds.
+        EXPECT_LT(sinceCancel.elapsed(), 5000);
+        EXPECT_EQ(WindowStateOf(*window).m_strStatusText, QStringLiteral("Query batch canceled"));
         WindowStateOf(*window).m_pQryView->setFocus();
         SettleEvents();
     }

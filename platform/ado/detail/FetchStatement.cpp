@@ -525,17 +525,31 @@ void Statement::Cancel()
     // SQLite's driver only interrupts a statement it already runs, and
     // may start it well after the execution began on a busy machine: it is
     // asked again while the execution runs, for a few seconds at most.
-    const int repeats = m_traits.sqliteStatementsOneByOne ? kSqliteCancelRepeats : starting ? 1 : 0;
-    auto cancel = [self = shared_from_this(), handle, repeats]
+    const bool sqlite = m_traits.sqliteStatementsOneByOne;
+    const int repeats = sqlite ? kSqliteCancelRepeats : starting ? 1 : 0;
+    auto cancel = [self = shared_from_this(), handle, repeats, sqlite]
     {
-        SQLCancel(handle);
-        for (int repeat = 0; repeat < repeats; ++repeat)
+        // SQLite's cancel closes the result too: never beside a fetch.
+        auto ask = [&]
         {
-            std::this_thread::sleep_for(kStartingCancelWindow);
+            if (!sqlite)
+            {
+                SQLCancel(handle);
+                return true;
+            }
+            std::lock_guard lock(self->m_executionLock);
             if (!self->m_executing.load())
-                break;
+                return false;
             SQLCancel(handle);
-        }
+            return true;
+        };
+        if (ask())
+            for (int repeat = 0; repeat < repeats; ++repeat)
+            {
+                std::this_thread::sleep_for(kStartingCancelWindow);
+                if (!self->m_executing.load() || !ask())
+                    break;
+            }
         self->EndUse();
     };
     if (!m_dbc)

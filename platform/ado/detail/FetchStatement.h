@@ -62,6 +62,16 @@ public:
     // gives the connection up (DbcHandle).
     void Cancel();
     bool Cancelled() const { return m_cancelled.load(); }
+    // Marks the statement cancelled without asking the driver: for a cancel
+    // that came before the statement was made, so it never starts.
+    void MarkCancelled() { m_cancelled.store(true); }
+    // Gives the statement's connection up (DbcHandle::GiveUp): its driver
+    // returned with the connection's own lock held.
+    void GiveUpConnection()
+    {
+        if (m_dbc)
+            m_dbc->GiveUp();
+    }
     // Frees the handle now when no thread uses it (Use), else when the
     // last one that does is done; a handle that may meet a driver lock left
     // taken by a cancel is freed off the window's thread, with a deadline.
@@ -85,13 +95,22 @@ public:
     // when the statement must not run (cancelled, or the thread's stop check
     // says stop); then no execution has begun.
     bool BeginExecution();
-    void EndExecution() { m_executing.store(false); }
+    void EndExecution()
+    {
+        std::lock_guard lock(m_executionLock);
+        m_executing.store(false);
+    }
 
 private:
     void EndUse();
     // Frees a handle taken out of the statement, as Free describes.
     void FreeTaken(OdbcHandle handle);
 
+    // Held around SQLite's cancel and the end of an execution: that
+    // driver's cancel also closes the statement's result, which a fetch on
+    // another thread would read freed, so it is asked only while the
+    // execution still runs (a fetch stops at its next block instead).
+    std::mutex m_executionLock;
     std::mutex m_lock; // guards m_handle's lifetime and the members below it
     OdbcHandle m_handle;
     int m_users = 0;

@@ -26,6 +26,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -135,6 +136,8 @@ struct MysqlStatement;  // the client library's MYSQL_STMT
 
 // The text of the last statement this thread handed the client library.
 thread_local std::string t_statement;
+// A file request of the server was not answered with a file on this thread.
+thread_local bool t_unansweredFileRequest = false;
 
 // The client library's own function name, or null when it is not loaded.
 void* ClientFunction(const char* name)
@@ -174,12 +177,14 @@ int OpenLocalFile(void** info, const char* requested, void* /*userdata*/)
     {
         file->error = "The server asked for the local file '" + asked +
                       "', which the statement does not name; the file was not sent.";
+        t_unansweredFileRequest = true;
         return 1;
     }
     file->fd = ::open(asked.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
     if (file->fd < 0)
     {
         file->error = "'" + asked + "'\n" + std::strerror(errno);
+        t_unansweredFileRequest = true;
         return 1;
     }
     return 0;
@@ -229,6 +234,11 @@ void Keep(const char* statement, std::size_t length)
     t_statement.assign(statement ? statement : "", statement ? length : 0);
 }
 } // namespace
+
+bool ADODB::detail::TakeUnansweredFileRequest()
+{
+    return std::exchange(t_unansweredFileRequest, false);
+}
 
 extern "C"
 {

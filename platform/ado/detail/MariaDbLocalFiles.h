@@ -19,4 +19,11 @@ std::string NamedLocalFile(const std::string& statement);
 // cut to fit a buffer of capacity bytes with its ending zero byte.
 std::string ClientErrorFormat(const std::string& text, std::size_t capacity);
 
+// Whether a server's file request went unanswered on this thread (refused,
+// or its file could not be opened) since the last call; clears the note.
+// MariaDB's driver returns from such a statement with its connection's own
+// lock still held, so every later call on that connection may wait for
+// ever: the caller gives the connection up.
+bool TakeUnansweredFileRequest();
+
 } // namespace ADODB::detail

@@ -1,0 +1,388 @@
+// A cancel the driver never answers: the user's statement reaches a server
+// that then says nothing (the proxy holds it, as a dropped network would),
+// and Esc cancels it. The cancel has a bound (10 seconds, or the login
+// time-out when that is shorter): past it the connection is given up, the
+// run ends as cancelled and the window says so at once, is disconnected
+// and closes; a close asked while the cancel was under way (the window's
+// own, File > Exit, a signal) is carried out when the bound ends. The
+// window's events go on throughout.
+#include "app/Resource.h"
+#include "explorer/SchemaView.h"
+#include "platform/ui/Document.h"
+#include "platform/ado/DriverCall.h"
+#include "tests/querywindow/CloseTestSupport.h"
+#include "tests/querywindow/CloseTestWindow.h"
+#include "tests/support/ChildFrameStateAccess.h"
+#include "tests/support/HoldingProxy.h"
+#include "tests/support/KeyPress.h"
+#include "tests/support/PgCluster.h"
+
+#include <QAction>
+#include <QPointer>
+#include <QTimer>
+
+#include <algorithm>
+#include <csignal>
+#include <functional>
+#include <memory>
+
+namespace
+{
+using closetest::WaitUntil;
+using testsupport::SettleEvents;
+
+const QString kRefusal = QStringLiteral("The requested operation cannot be completed while an "
+                                        "attempt to cancel a query batch is in progress.");
+
+// The longest time the window's thread went without serving a 10 ms timer.
+class EventLoopWatch
+{
+public:
+    EventLoopWatch()
+    {
+        m_clock.start();
+        QObject::connect(&m_timer, &QTimer::timeout,
+                         [this]
+                         {
+                             const qint64 now = m_clock.elapsed();
+                             m_longest = std::max(m_longest, now - m_last);
+                             m_last = now;
+                         });
+        m_timer.start(10);
+    }
+    qint64 Longest() const { return std::max(m_longest, m_clock.elapsed() - m_last); }
+
+private:
+    QElapsedTimer m_clock;
+    QTimer m_timer;
+    qint64 m_last = 0;
+    qint64 m_longest = 0;
+};
+
+QString GivenUpText(int seconds)
+{
+    return QStringLiteral("The data source did not answer within %1 seconds. The connection "
+                          "was given up; reconnect to go on.")
+        .arg(seconds);
+}
+
+class UnansweredCancelTest : public closetest::WindowTest
+{
+protected:
+    void TearDown() override
+    {
+        if (m_proxy)
+            EndServer();
+        closetest::WindowTest::TearDown();
+    }
+
+    // The proxy goes, with every connection to it: the given-up run's
+    // threads (the statement's, the cancel's) leave the driver then.
+    void EndServer()
+    {
+        m_proxy->Hangup();
+        m_proxy.reset();
+        EXPECT_TRUE(ADODB::WaitForAbandonedDriverCalls(30000));
+    }
+
+    // A window connected to the test server through a proxy that holds the
+    // message with held in it (from the start when armed), with the given
+    // login time-out.
+    CChildFrame* OpenThroughProxy(const QByteArray& held, bool armed, int loginSeconds)
+    {
+        const testsupport::PgCluster& cluster = testsupport::PgCluster::Shared();
+        const QString folder = testsupport::MakeTempFolder("pgcancel");
+        m_proxy = std::make_unique<testsupport::HoldingProxy>(
+            folder, cluster.Port(),
+            cluster.SocketFolder() + QStringLiteral("/.s.PGSQL.%1").arg(cluster.Port()), held,
+            armed, testsupport::HoldingProxy::Holds::AnyMessage);
+        if (!m_proxy->Listening())
+            return nullptr;
+        CChildFrame* window = OpenConnectedWindow(
+            QStringLiteral("Provider=MSDASQL;Connect Timeout=%1;Extended "
+                           "Properties=\"Driver={PostgreSQL Unicode};Servername=%2;Port=%3;"
+                           "Database=%4;Username=%5\"")
+                .arg(loginSeconds)
+                .arg(folder)
+                .arg(cluster.Port())
+                .arg(cluster.Database(), cluster.User()));
+        if (window)
+            WindowStateOf(*window).m_pQryView->document()->setModified(false);
+        return window;
+    }
+
+    // The same with the statement "SELECT 1 AS one" held; the window's run
+    // of it is under way and held when this returns.
+    CChildFrame* OpenHeldRun(int loginSeconds)
+    {
+        CChildFrame* window = OpenThroughProxy("SELECT 1 AS one", true, loginSeconds);
+        if (!window)
+            return nullptr;
+        WindowStateOf(*window).m_pQryView->setPlainText(QStringLiteral("SELECT 1 AS one;"));
+        WindowStateOf(*window).m_pQryView->document()->setModified(false);
+        window->OnExecuteQuery();
+        if (!WaitUntil([&] { return m_proxy->Holding(); }, 30000))
+            return nullptr;
+        // The script counts as saved: no save question comes at the close.
+        SettleEvents();
+        window->GetActiveDocument()->SetModifiedFlag(FALSE);
+        return WindowStateOf(*window).m_bRunning ? window : nullptr;
+    }
+
+    // The window has gone for the user: deleted, or (while a given-up
+    // run's thread is still inside the driver) out of the window list and
+    // hidden, to be deleted once that thread ends.
+    bool Gone(const QPointer<CChildFrame>& alive, CChildFrame* window) const
+    {
+        return alive.isNull() || (!Listed(frame, window) && !alive->isVisible());
+    }
+
+    static void PressEsc(CChildFrame* window)
+    {
+        testsupport::PressKey(WindowStateOf(*window).m_pQryView, Qt::Key_Escape,
+                              Qt::NoModifier);
+    }
+
+    // Esc on a held run with a login time-out of 2 seconds (the cancel's
+    // bound then), then close: the refusal comes, the window stays, and it
+    // goes (with the program when program) once the bound has ended.
+    void CloseDuringTheCancel(const std::function<void(CChildFrame*)>& close, bool program)
+    {
+        CChildFrame* window = OpenHeldRun(2);
+        ASSERT_NE(window, nullptr);
+        window->MDIActivate();
+        SettleEvents();
+        QPointer<CChildFrame> alive(window);
+        const EventLoopWatch watch;
+        QElapsedTimer clock;
+        clock.start();
+        PressEsc(window);
+        ASSERT_EQ(int(WindowStateOf(*window).m_bCancelRequested), 1);
+        {
+            testsupport::ScopedModalScript refused({IDOK});
+            close(window);
+            SettleEvents();
+            ASSERT_EQ(refused.Requests().size(), 1U);
+            EXPECT_EQ(refused.Requests()[0].text, kRefusal);
+        }
+        EXPECT_FALSE(Gone(alive, window)) << "the window went before its cancel ended";
+        testsupport::ScopedModalScript noDialog({});
+        EXPECT_TRUE(WaitUntil([&] { return Gone(alive, window); }, 2000 + 10000))
+            << "the close never came";
+        const qint64 closed = clock.elapsed();
+        EXPECT_GE(closed, 2000 - 100);
+        EXPECT_LE(closed, 2000 + 3000);
+        EXPECT_TRUE(noDialog.Requests().empty());
+        if (program)
+        {
+            EXPECT_TRUE(WaitUntil([&] { return !frame->isVisible(); }, 3000))
+                << "the program stayed";
+        }
+        EXPECT_LT(watch.Longest(), 500) << "the window's thread stopped serving events";
+        EndServer();
+    }
+
+    std::unique_ptr<testsupport::HoldingProxy> m_proxy;
+};
+
+// Esc on a statement the server never answers: "Attempting to cancel" until
+// the bound, then the run ends as cancelled with the connection given up,
+// said in the status and the messages; the window is disconnected, its
+// events never stopped, and it closes at once.
+TEST_F(UnansweredCancelTest, EscOnAStatementTheServerNeverAnswersGivesTheConnectionUpAtTheBound)
+{
+    OV_REQUIRE_PG_CLUSTER();
+    const struct
+    {
+        const char* name;
+        int loginSeconds;
+        int boundSeconds;
+    } cases[] = {
+        {"login time-out shorter than the bound", 2, 2},
+        {"login time-out longer than the bound", 30, 10},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CChildFrame* window = OpenHeldRun(c.loginSeconds);
+        ASSERT_NE(window, nullptr);
+        QPointer<CChildFrame> alive(window);
+        const EventLoopWatch watch;
+        QElapsedTimer clock;
+        clock.start();
+        PressEsc(window);
+        EXPECT_EQ(int(WindowStateOf(*window).m_bCancelRequested), 1);
+        EXPECT_EQ(WindowStateOf(*window).m_strStatusText,
+                  QStringLiteral("Attempting to cancel query batch..."));
+        ASSERT_TRUE(WaitUntil([&] { return !WindowStateOf(*window).m_bRunning; },
+                              c.boundSeconds * 1000 + 20000))
+            << "the cancel was never given up";
+        const qint64 ended = clock.elapsed();
+        EXPECT_GE(ended, c.boundSeconds * 1000 - 100);
+        EXPECT_LE(ended, c.boundSeconds * 1000 + 3000);
+        EXPECT_EQ(WindowStateOf(*window).m_strStatusText,
+                  QStringLiteral("Query batch canceled. ") + GivenUpText(c.boundSeconds));
+        QString messages;
+        {
+            CWindowLock lock(*window);
+            messages = WindowStateOf(*window).m_strMessages;
+        }
+        EXPECT_TRUE(messages.contains(QStringLiteral("Query canceled by user.")))
+            << messages.toStdString();
+        EXPECT_TRUE(messages.contains(GivenUpText(c.boundSeconds))) << messages.toStdString();
+        EXPECT_EQ(WindowStateOf(*window).m_bDisconnected, 1);
+        EXPECT_EQ(int(WindowStateOf(*window).m_bCancelRequested), 0);
+        EXPECT_TRUE(m_proxy->Holding()) << "the server answered after all";
+        EXPECT_LT(watch.Longest(), 500) << "the window's thread stopped serving events";
+
+        testsupport::ScopedModalScript noDialog({});
+        window->MDIActivate();
+        SettleEvents();
+        QElapsedTimer closing;
+        closing.start();
+        frame->Commands().UpdateIdleActions();
+        QAction* close = frame->Commands().GetAction(res::ID_CLOSE_WINDOW_AND_CONNECTION);
+        ASSERT_NE(close, nullptr);
+        ASSERT_TRUE(close->isEnabled());
+        close->trigger();
+        EXPECT_TRUE(WaitUntil([&] { return Gone(alive, window); }, 3000)) << "the window stayed";
+        EXPECT_LT(closing.elapsed(), 1000);
+        EXPECT_TRUE(noDialog.Requests().empty());
+        EXPECT_LT(watch.Longest(), 500) << "the close stopped the window's events";
+        EndServer();
+    }
+}
+
+// A close asked while the cancel waits is refused (the cancel is under way)
+// and carried out when the bound ends (2 seconds here), never later.
+TEST_F(UnansweredCancelTest, AWindowCloseAskedDuringTheCancelIsCarriedOutWhenTheBoundEnds)
+{
+    OV_REQUIRE_PG_CLUSTER();
+    const struct
+    {
+        const char* name;
+        bool byKey;
+    } cases[] = {{"Ctrl+F4", true}, {"File > Close", false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CloseDuringTheCancel(
+            [this, &c](CChildFrame* window)
+            {
+                if (c.byKey)
+                {
+                    testsupport::PressKey(WindowStateOf(*window).m_pQryView, Qt::Key_F4,
+                                          Qt::ControlModifier);
+                    return;
+                }
+                frame->Commands().UpdateIdleActions();
+                QAction* close = frame->Commands().GetAction(res::ID_CLOSE_WINDOW_AND_CONNECTION);
+                ASSERT_NE(close, nullptr);
+                close->trigger();
+            },
+            false);
+    }
+}
+
+// Esc on the explorer's read of a folder the server never answers: the
+// read is stopped but stays inside the driver, holding the connection. At
+// the cancel's bound (2 seconds here) the connection is given up and the
+// window says so, whether it waits idle or a run the user started meanwhile
+// waits behind the read; its events go on throughout.
+TEST_F(UnansweredCancelTest, AnExplorerReadLeftInTheDriverGivesTheConnectionUpAtTheBound)
+{
+    OV_REQUIRE_PG_CLUSTER();
+    const struct
+    {
+        const char* name;
+        bool runAfterEsc;
+    } cases[] = {{"idle after Esc", false}, {"F5 after Esc", true}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CChildFrame* window = OpenThroughProxy(
+            "select relname, nspname, relkind from pg_catalog.pg_class c", false, 2);
+        ASSERT_NE(window, nullptr);
+        CSchemaView* view = WindowStateOf(*window).m_pSchemaView;
+        ASSERT_NE(view, nullptr);
+        HTREEITEM tables{};
+        for (HTREEITEM h = view->GetChildItem(view->GetRootItem()); h && !tables;
+             h = view->GetNextSiblingItem(h))
+            if (view->GetItemText(h) == QStringLiteral("Tables"))
+                tables = h;
+        ASSERT_TRUE(tables);
+        m_proxy->Arm();
+        view->SelectItem(tables);
+        testsupport::PressKey(view, Qt::Key_Right, Qt::NoModifier);
+        ASSERT_TRUE(view->IsLoading());
+        ASSERT_TRUE(WaitUntil([&] { return m_proxy->Holding(); }, 30000));
+
+        const EventLoopWatch watch;
+        QElapsedTimer clock;
+        clock.start();
+        testsupport::ScopedModalScript told({IDOK});
+        testsupport::PressKey(view, Qt::Key_Escape, Qt::NoModifier);
+        EXPECT_FALSE(view->IsLoading());
+        if (c.runAfterEsc)
+        {
+            WindowStateOf(*window).m_pQryView->setPlainText(QStringLiteral("SELECT 2 AS two;"));
+            WindowStateOf(*window).m_pQryView->document()->setModified(false);
+            window->OnExecuteQuery();
+            EXPECT_EQ(WindowStateOf(*window).m_bRunning, 1);
+            SettleEvents();
+            window->GetActiveDocument()->SetModifiedFlag(FALSE);
+        }
+        ASSERT_TRUE(
+            WaitUntil([&] { return WindowStateOf(*window).m_bDisconnected != 0; }, 2000 + 20000))
+            << "the connection was never given up";
+        const qint64 givenUp = clock.elapsed();
+        EXPECT_GE(givenUp, 2000 - 100);
+        EXPECT_LE(givenUp, 2000 + 3000);
+        SettleEvents();
+        EXPECT_EQ(WindowStateOf(*window).m_bRunning, 0);
+        if (c.runAfterEsc)
+        {
+            EXPECT_TRUE(told.Requests().empty());
+            EXPECT_EQ(WindowStateOf(*window).m_strStatusText,
+                      QStringLiteral("Query batch canceled. ") + GivenUpText(2));
+        }
+        else
+        {
+            ASSERT_EQ(told.Requests().size(), 1U);
+            EXPECT_EQ(told.Requests()[0].text, GivenUpText(2));
+        }
+        EXPECT_LT(watch.Longest(), 500) << "the window's thread stopped serving events";
+        QPointer<CChildFrame> alive(window);
+        testsupport::ScopedModalScript noDialog({});
+        window->MDIActivate();
+        SettleEvents();
+        frame->Commands().UpdateIdleActions();
+        QAction* close = frame->Commands().GetAction(res::ID_CLOSE_WINDOW_AND_CONNECTION);
+        ASSERT_NE(close, nullptr);
+        close->trigger();
+        EXPECT_TRUE(WaitUntil([&] { return Gone(alive, window); }, 3000)) << "the window stayed";
+        EndServer();
+    }
+}
+
+TEST_F(UnansweredCancelTest, FileExitDuringTheCancelEndsTheProgramWhenTheBoundEnds)
+{
+    OV_REQUIRE_PG_CLUSTER();
+    CloseDuringTheCancel(
+        [this](CChildFrame*)
+        {
+            frame->Commands().UpdateIdleActions();
+            QAction* exit = frame->Commands().GetAction(res::ID_APP_EXIT);
+            ASSERT_NE(exit, nullptr);
+            exit->trigger();
+        },
+        true);
+}
+
+TEST_F(UnansweredCancelTest, ATerminationSignalDuringTheCancelEndsTheProgramWhenTheBoundEnds)
+{
+    OV_REQUIRE_PG_CLUSTER();
+    CloseDuringTheCancel([this](CChildFrame*) { app.OnTerminationRequest(SIGTERM); }, true);
+}
+
+} // namespace
