@@ -52,10 +52,12 @@ UINT CChildFrame::CancelBatchThreadProc(CChildFrame* pFrame, ADODB::RecordsetPtr
             {
                 // The stop flag ends the fetch anyway.
             }
-            // A statement the worker executes itself runs on the connection.
+            // A statement the worker executes itself runs on the connection;
+            // once the run has ended (its stop flag is down) the connection
+            // may already run the next one, which is not this cancel's.
             try
             {
-                if (connection)
+                if (connection && pFrame->m_bStop)
                     connection->Cancel();
             }
             catch (...)

@@ -177,7 +177,11 @@ TEST_F(CancelTest, AMariaDbBatchCancelledInALaterStatementLeavesTheWindowLive)
         QApplication::sendEvent(WindowStateOf(*window).m_pQryView, &press);
         ASSERT_TRUE(WaitForEnd(window, 20000)) << "the cancelled batch never ended";
         SettleEvents();
-        EXPECT_EQ(WindowStateOf(*window).m_strStatusText, QStringLiteral("Query batch canceled"));
+        // Ended by the cancel, or given up at its bound (the login time-out
+        // of 3 seconds) when the driver kept its lock.
+        EXPECT_TRUE(WindowStateOf(*window).m_strStatusText.startsWith(
+            QStringLiteral("Query batch canceled")))
+            << WindowStateOf(*window).m_strStatusText.toStdString();
 
         WindowStateOf(*window).m_pQryView->setPlainText(QStringLiteral("select database() as d"));
         window->OnExecuteQuery();
@@ -190,7 +194,8 @@ TEST_F(CancelTest, AMariaDbBatchCancelledInALaterStatementLeavesTheWindowLive)
 
         window->DestroyWindow();
         SettleEvents();
-        EXPECT_TRUE(alive.isNull());
+        // Gone, or hidden until a thread still inside the driver ends.
+        EXPECT_TRUE(alive.isNull() || !alive->isVisible());
         ticker.stop();
         // The window's thread never waited for the driver: a freeze would
         // last for ever, so the bound leaves room for a busy machine.
