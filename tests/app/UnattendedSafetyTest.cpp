@@ -641,9 +641,9 @@ TEST_F(UnattendedSafetyTest, AServerThatAcceptsAndSaysNothingEndsTheRunAtTheLogi
 
 // A server that completes the login and then falls silent cannot keep an
 // unattended run alive either: the program's own queries after the login
-// (the session's statement time-out and the asynchronous probe before it
-// runs, the identifier length the literals ask for) are bounded by the same
-// login time-out (3 seconds here). The run ends with status 1 and the
+// (the identifier length the literals ask for; the asynchronous probe's
+// statement, cancelled before it exists, never reaches the server) are
+// bounded by the same login time-out (3 seconds here). The run ends with status 1 and the
 // program's message in its log, however the driver waits.
 TEST_F(UnattendedSafetyTest, AServerSilentAfterTheLoginEndsTheRunAtTheLoginTimeOut)
 {
@@ -655,8 +655,6 @@ TEST_F(UnattendedSafetyTest, AServerSilentAfterTheLoginEndsTheRunAtTheLoginTimeO
         const char* name;
         const char* held;
     } cases[] = {
-        {"the statement time-out", "statement_timeout"},
-        {"the asynchronous probe", "SELECT 2*3"},
         {"the identifier length", "max_identifier_length"},
     };
     const QString told =
