@@ -161,7 +161,8 @@ protected:
         {
             testsupport::ScopedModalScript refused({IDOK});
             close(window);
-            SettleEvents();
+            // A loaded machine may deliver the key's close a little later.
+            WaitUntil([&] { return !refused.Requests().empty(); }, 1500);
             ASSERT_EQ(refused.Requests().size(), 1U);
             EXPECT_EQ(refused.Requests()[0].text, kRefusal);
         }
