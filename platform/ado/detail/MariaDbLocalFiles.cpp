@@ -16,6 +16,7 @@
 // a statement's file request is answered on the thread that sent it, which
 // is the thread whose kept text is compared.
 #include "platform/ado/detail/MariaDbLocalFiles.h"
+#include "LoadedLibrary.h"
 #include "platform/ado/detail/MariaDbLogin.h"
 
 #include <QByteArray>
@@ -28,7 +29,6 @@
 #include <string>
 #include <utility>
 
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -142,17 +142,7 @@ thread_local bool t_unansweredFileRequest = false;
 // The client library's own function name, or null when it is not loaded.
 void* ClientFunction(const char* name)
 {
-    for (const char* library : {"libmariadb.so.3", "libmariadb.so"})
-    {
-        if (void* handle = ::dlopen(library, RTLD_NOW | RTLD_NOLOAD))
-        {
-            void* function = ::dlsym(handle, name);
-            ::dlclose(handle);
-            if (function)
-                return function;
-        }
-    }
-    return nullptr;
+    return ADODB::detail::LoadedLibraryFunction({"libmariadb.so.3", "libmariadb.so"}, name);
 }
 
 template <typename Function> Function Client(const char* name)

@@ -1,8 +1,8 @@
 #include "platform/ado/detail/MariaDbLogin.h"
+#include "LoadedLibrary.h"
 
 #include <cstring>
 
-#include <dlfcn.h>
 
 namespace ADODB::detail
 {
@@ -46,17 +46,7 @@ thread_local QString t_method;            // the refused method, when the librar
 
 void* ClientFunction(const char* name)
 {
-    for (const char* library : {"libmariadb.so.3", "libmariadb.so"})
-    {
-        if (void* handle = ::dlopen(library, RTLD_NOW | RTLD_NOLOAD))
-        {
-            void* function = ::dlsym(handle, name);
-            ::dlclose(handle);
-            if (function)
-                return function;
-        }
-    }
-    return nullptr;
+    return ADODB::detail::LoadedLibraryFunction({"libmariadb.so.3", "libmariadb.so"}, name);
 }
 
 using GetOption = int (*)(void*, int, void*, ...);

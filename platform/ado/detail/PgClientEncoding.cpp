@@ -1,4 +1,5 @@
 #include "platform/ado/detail/PgClientEncoding.h"
+#include "LoadedLibrary.h"
 
 #include <QStringList>
 
@@ -7,7 +8,6 @@
 #include <utility>
 #include <vector>
 
-#include <dlfcn.h>
 
 namespace ADODB::detail
 {
@@ -119,17 +119,7 @@ thread_local void* t_libpqMadeHere = nullptr;
 // loaded.
 void* LibpqFunction(const char* name)
 {
-    for (const char* library : {"libpq.so.5", "libpq.so"})
-    {
-        if (void* handle = ::dlopen(library, RTLD_NOW | RTLD_NOLOAD))
-        {
-            void* function = ::dlsym(handle, name);
-            ::dlclose(handle);
-            if (function)
-                return function;
-        }
-    }
-    return nullptr;
+    return ADODB::detail::LoadedLibraryFunction({"libpq.so.5", "libpq.so"}, name);
 }
 
 } // namespace
