@@ -106,8 +106,16 @@ TEST_F(UnansweredCloseTest, AWindowWhoseServerStoppedAnsweringClosesAtOnce)
             testsupport::PressKey(WindowStateOf(*window).m_pQryView, Qt::Key_F4,
                                   Qt::ControlModifier);
         EXPECT_FALSE(hungUp) << "the close waited for the server";
-        SettleEvents();
-        EXPECT_TRUE(alive.isNull());
+        // The window object goes once the run's finished threads, parked off
+        // the window's thread, are joined: soon, but not within one pass of
+        // events on a loaded machine.
+        EXPECT_TRUE(WaitUntil(
+            [&]
+            {
+                SettleEvents();
+                return alive.isNull();
+            },
+            3000));
 
         // The rollback reached the server's socket and waits there, off the
         // window's thread, while the window's timer goes on firing.
