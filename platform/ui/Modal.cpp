@@ -61,12 +61,32 @@ void ActivationKeeper::Restore()
     QMdiSubWindow* current = area ? area->currentSubWindow() : nullptr;
     // A window made in between and still there is where the user goes on.
     const bool bNewWindow = current && !m_existing.contains(current) && Usable(current);
-    if (area && !bNewWindow && current != m_pSubWindow)
+    const bool bBroughtBack = area && !bNewWindow && current != m_pSubWindow;
+    if (bBroughtBack)
         area->setActiveSubWindow(m_pSubWindow);
     // Focus given to a widget of an inactive window is where that window's
     // focus goes when the window manager activates it.
     if (!bNewWindow && Usable(m_pFocus) && m_pFocus->window() == m_pWindow)
+    {
         m_pFocus->setFocus(Qt::OtherFocusReason);
+        // A child window brought back hands the keys to its last pane once
+        // its activation has settled, which comes after this; the widget
+        // the user was in (a selector of its tool bar) takes them back.
+        if (bBroughtBack)
+        {
+            const QPointer<QWidget> focus = m_pFocus;
+            const QPointer<QMdiSubWindow> sub = m_pSubWindow;
+            QMetaObject::invokeMethod(
+                focus.data(),
+                [focus, sub]
+                {
+                    if (Usable(focus) && sub && sub->mdiArea() &&
+                        sub->mdiArea()->currentSubWindow() == sub)
+                        focus->setFocus(Qt::OtherFocusReason);
+                },
+                Qt::QueuedConnection);
+        }
+    }
     // A dialog still open above the window keeps the activation.
     const QWidget* modal = QApplication::activeModalWidget();
     if (Usable(m_pWindow) && QApplication::activeWindow() != m_pWindow &&

@@ -10,7 +10,9 @@
 #include "platform/ado/OdbcPromptDialogs.h"
 #include "platform/registry/Profile.h"
 #include "results/MSHFlexGrid.h"
+#include "tests/support/HoldingProxy.h"
 #include "tests/support/PgCluster.h"
+#include "tests/support/TestEnvironment.h"
 #include "tests/support/SilentServer.h"
 
 #include "tests/display/DisplayOdbc.h"
@@ -174,10 +176,15 @@ TEST_F(ActivationTest, ExplorerPropertiesClosedByEscLeaveTheExplorersWindowActiv
         << caption.toStdString() << " does not name " << titleB.toStdString();
 
     EXPECT_TRUE(WaitUntil([&] { return ActiveIn(b, view); }, kSettleMs))
-        << "active: " << XActiveName().toStdString();
+        << RunState(b);
     EXPECT_EQ(RunByF5({a, b}), b) << RunState(b);
 }
 
+// Also when the server is slow to log in: the switch's connect then shows
+// its progress window, and while the window's panes are rebuilt behind it
+// the window area makes another window active for a moment; the window
+// brought back after that keeps the keys in its selector, not in the pane
+// it last had them in.
 TEST_F(ActivationTest, DatabaseSwitchAnsweredYesLeavesTheSwitchingWindowActive)
 {
     OV_REQUIRE_PG_CLUSTER();
@@ -187,35 +194,74 @@ TEST_F(ActivationTest, DatabaseSwitchAnsweredYesLeavesTheSwitchingWindowActive)
     {
         ASSERT_TRUE(error.contains(QStringLiteral("already exists"))) << error.toStdString();
     }
+    ASSERT_TRUE(RunOnPgCluster(QStringLiteral("create table if not exists bravo(n integer)"), error))
+        << error.toStdString();
+    const testsupport::PgCluster& cluster = testsupport::PgCluster::Shared();
+    const QString folder = testsupport::MakeTempFolder(QStringLiteral("pgslow"));
+    // Passes everything; it only delays the logins it is told to.
+    testsupport::HoldingProxy proxy(
+        folder, cluster.Port(),
+        cluster.SocketFolder() + QStringLiteral("/.s.PGSQL.%1").arg(cluster.Port()),
+        QByteArray("a query never sent"), false);
+    ASSERT_TRUE(proxy.Listening());
+    const QString throughProxy =
+        QStringLiteral("Provider=MSDASQL;Extended Properties=\"Driver={PostgreSQL Unicode};"
+                       "Servername=%1;Port=%2;Database=%3;Username=%4\"")
+            .arg(folder)
+            .arg(cluster.Port())
+            .arg(cluster.Database(), cluster.User());
+
     CChildFrame* a = OpenWindowA();
-    CChildFrame* b = OpenPgWindowB();
-    ASSERT_TRUE(a && b);
-    QComboBox* combo = &WindowStateOf(*b).m_wndCatalogCombo;
-    ASSERT_TRUE(combo->isVisible());
+    ASSERT_TRUE(a);
+    for (const bool slow : {false, true})
+    {
+        SCOPED_TRACE(slow ? "a server slow to log in" : "a server that answers at once");
+        CChildFrame* b = slow ? ShowWindow(OpenWindowConnectingTo(throughProxy), QStringLiteral("B"))
+                              : OpenPgWindowB();
+        ASSERT_TRUE(b);
+        QComboBox* combo = &WindowStateOf(*b).m_wndCatalogCombo;
+        ASSERT_TRUE(combo->isVisible());
+        if (slow)
+            proxy.AnswerAfter(800);
+        bool progressShown = false;
+        const QMetaObject::Connection watch =
+            QObject::connect(qApp, &QApplication::focusChanged,
+                             [&]
+                             {
+                                 if (qobject_cast<ADODB::OdbcConnectProgressDialog*>(
+                                         QApplication::activeWindow()))
+                                     progressShown = true;
+                             });
 
-    QMessageBox* question = nullptr;
-    UserScript script;
-    ChooseInSelector(script, combo, QStringLiteral("ovdisplay_other"));
-    script
-        .Then(
-            QStringLiteral("the question whether to disconnect, active"),
-            [&]
-            {
-                question = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-                return question && XActive(question);
-            },
-            [&] { x.PressKey(Qt::Key_Return); })
-        .Then(QStringLiteral("the window on the other database"),
-              [&]
-              {
-                  return !QApplication::activeModalWidget() &&
-                         WindowStateOf(*b).m_strCurrentCatalog == QStringLiteral("ovdisplay_other");
-              });
-    ASSERT_TRUE(script.Run()) << script.Failed().toStdString();
+        QMessageBox* question = nullptr;
+        UserScript script;
+        ChooseInSelector(script, combo, QStringLiteral("ovdisplay_other"));
+        script
+            .Then(
+                QStringLiteral("the question whether to disconnect, active"),
+                [&]
+                {
+                    question = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                    return question && XActive(question);
+                },
+                [&] { x.PressKey(Qt::Key_Return); })
+            .Then(QStringLiteral("the window on the other database"),
+                  [&]
+                  {
+                      return !QApplication::activeModalWidget() &&
+                             WindowStateOf(*b).m_strCurrentCatalog ==
+                                 QStringLiteral("ovdisplay_other");
+                  });
+        const bool ran = script.Run();
+        QObject::disconnect(watch);
+        proxy.AnswerAfter(0);
+        ASSERT_TRUE(ran) << script.Failed().toStdString();
+        if (slow)
+            EXPECT_TRUE(progressShown) << "the connect's progress window never came";
 
-    EXPECT_TRUE(WaitUntil([&] { return ActiveIn(b, combo); }, kSettleMs))
-        << "active: " << XActiveName().toStdString();
-    EXPECT_EQ(RunByF5({a, b}), b) << RunState(b);
+        EXPECT_TRUE(WaitUntil([&] { return ActiveIn(b, combo); }, kSettleMs)) << RunState(b);
+        EXPECT_EQ(RunByF5({a, b}), b) << RunState(b);
+    }
 }
 
 TEST_F(ActivationTest, CommitQuestionOfADatabaseSwitchCancelledLeavesTheSelectorsWindowActive)
@@ -273,7 +319,7 @@ TEST_F(ActivationTest, CommitQuestionOfADatabaseSwitchCancelledLeavesTheSelector
         << question.toStdString();
 
     EXPECT_TRUE(WaitUntil([&] { return ActiveIn(b, combo); }, kSettleMs))
-        << "active: " << XActiveName().toStdString();
+        << RunState(b);
     EXPECT_EQ(WindowStateOf(*b).m_strCurrentCatalog.toStdString(), catalog.toStdString());
     EXPECT_TRUE(b->HasPendingTransaction());
 }
@@ -338,7 +384,7 @@ TEST_F(ActivationTest, ErrorOfADatabaseSwitchLeavesTheSelectorsWindowActive)
                    ActiveQueryWindow() == b && focus && (b->isAncestorOf(focus) || focus == combo);
         },
         kSettleMs))
-        << "active: " << XActiveName().toStdString();
+        << RunState(b);
 }
 
 // A new window whose connect is cancelled at its progress window is
@@ -385,7 +431,7 @@ TEST_F(ActivationTest, ConnectProgressWindowCancelledGivesTheKeysBackToTheEditor
     EXPECT_TRUE(server.WaitForClient(0)) << "the driver never reached the server";
     EXPECT_EQ(frame->m_queryWindows.size(), 2U);
     EXPECT_TRUE(WaitUntil([&] { return ActiveIn(b, Editor(b)); }, kSettleMs))
-        << "active: " << XActiveName().toStdString();
+        << RunState(b);
 }
 
 // A window opened from a typed connection string comes to the front, and
@@ -481,7 +527,7 @@ TEST_F(ActivationTest, WindowMadeAndClosedDuringADialogLeavesTheUsersWindowActiv
 
     EXPECT_EQ(after, b) << (after == a ? "A" : "another window") << " current after the dialog";
     EXPECT_TRUE(WaitUntil([&] { return ActiveIn(b, Explorer(b)); }, kSettleMs))
-        << "active: " << XActiveName().toStdString();
+        << RunState(b);
 }
 
 } // namespace

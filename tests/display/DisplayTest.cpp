@@ -115,7 +115,8 @@ std::string DisplayTest::RunState(CChildFrame* window) const
     const unsigned long keys = x.KeyboardFocus();
     const QString text =
         QStringLiteral("running %1, %2 grid(s), status \"%3\", messages \"%4\"; focus in %5, "
-                       "active query window %6; X active \"%7\"; X keys to %8 (main window %9)")
+                       "active query window %6; X active \"%7\"; X keys to %8 (main window %9); "
+                       "Qt's active window %10")
             .arg(state.m_bRunning)
             .arg(state.m_gridList.size())
             .arg(state.m_strStatusText, testsupport::WindowMessages(window), where,
@@ -124,7 +125,11 @@ std::string DisplayTest::RunState(CChildFrame* window) const
                                   : QStringLiteral("none"),
                  XActiveName())
             .arg(keys, 0, 16)
-            .arg(frame->winId(), 0, 16);
+            .arg(frame->winId(), 0, 16)
+            .arg(QApplication::activeWindow() == frame ? QStringLiteral("the main window")
+                 : QApplication::activeWindow()
+                     ? QString::fromLatin1(QApplication::activeWindow()->metaObject()->className())
+                     : QStringLiteral("none"));
     return text.toStdString();
 }
 

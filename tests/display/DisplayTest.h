@@ -69,6 +69,9 @@ protected:
     CChildFrame* OpenPgWindowB();
     // Window B on a second SQLite data source holding table bravo.
     CChildFrame* OpenSqliteWindowB();
+    // Puts a query naming it into window's editor and makes it the active
+    // window; null when window is.
+    CChildFrame* ShowWindow(CChildFrame* window, const QString& name);
 
     // The query window the main window holds active.
     CChildFrame* ActiveQueryWindow() const;
@@ -109,7 +112,6 @@ protected:
 
 private:
     CChildFrame* OpenSqliteWindow(const QString& dsn, const QString& table, const QString& name);
-    CChildFrame* ShowWindow(CChildFrame* window, const QString& name);
 
     std::vector<std::unique_ptr<testsupport::ExecuteOdbcFixture>> m_sources;
     ui::ModalAnswerer m_previousAnswerer;

@@ -63,7 +63,7 @@ TEST_F(FocusAfterDialogTest, ResultsInTextWarningGivesTheKeysBackToTheEditor)
               [] { return !QApplication::activeModalWidget(); });
     ASSERT_TRUE(script.Run()) << script.Failed().toStdString();
     EXPECT_TRUE(WaitUntil([&] { return ActiveIn(b, Editor(b)); }, kSettleMs))
-        << "active: " << XActiveName().toStdString();
+        << RunState(b);
 
     // The next F5 runs B's text, now into text results.
     x.PressKey(Qt::Key_F5);
@@ -157,7 +157,7 @@ TEST_F(FocusAfterDialogTest, GoToLineClosedByEscGivesTheKeysBackToTheEditor)
         .Then(QStringLiteral("the dialog closed"), [&] { return !dialog || !dialog->isVisible(); });
     ASSERT_TRUE(script.Run()) << script.Failed().toStdString();
     EXPECT_TRUE(WaitUntil([&] { return ActiveIn(b, editor); }, kSettleMs))
-        << "active: " << XActiveName().toStdString();
+        << RunState(b);
 
     // The next key replaces the selected line.
     x.PressKey(Qt::Key_X);
