@@ -20,6 +20,8 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -106,10 +108,20 @@ class OwnDriverCallTest : public closetest::WindowTest
 protected:
     void SetUp() override
     {
+        // Freed memory is filled, so that a read of a connection the driver
+        // ended behind a call given up (the server gone, the driver's client
+        // library connection freed) follows no pointer that is still good.
+        mallopt(M_PERTURB, 0xA5);
         closetest::WindowTest::SetUp();
         ASSERT_TRUE(testsupport::DriverEntryWatchInstalled());
         ADODB::RegisterWindowThread();
         ADODB::TakeDriverEntriesOnWindowThread();
+    }
+
+    void TearDown() override
+    {
+        closetest::WindowTest::TearDown();
+        mallopt(M_PERTURB, 0);
     }
 
     // The ADO string of the test server reached through the proxy's folder,

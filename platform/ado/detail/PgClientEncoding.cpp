@@ -4,6 +4,8 @@
 #include <QStringList>
 
 #include <atomic>
+#include <mutex>
+#include <unordered_map>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -113,7 +115,25 @@ std::optional<QString> Changed(const QString& encoding)
     return encoding;
 }
 
-thread_local void* t_libpqMadeHere = nullptr;
+thread_local LibpqConnection t_libpqMadeHere;
+
+// The libpq connections the driver has made and not yet ended, each with
+// the number of its making. A reader holds the lock while it reads one, so
+// the driver's end of that connection waits for the read.
+struct LiveConnections
+{
+    std::mutex lock;
+    std::unordered_map<void*, std::uint64_t> serials;
+    std::uint64_t made = 0;
+};
+
+LiveConnections& Live()
+{
+    // Never destroyed: the driver may end its connections while the process
+    // exits.
+    static auto* const live = new LiveConnections;
+    return *live;
+}
 
 // A function of the client library the driver loaded; null before it is
 // loaded.
@@ -171,12 +191,12 @@ std::optional<QString> ClientEncodingChangeIn(QStringView statements)
     return std::nullopt;
 }
 
-void* TakeLibpqConnectionMadeHere()
+LibpqConnection TakeLibpqConnectionMadeHere()
 {
-    return std::exchange(t_libpqMadeHere, nullptr);
+    return std::exchange(t_libpqMadeHere, LibpqConnection{});
 }
 
-std::optional<QString> ReportedClientEncoding(void* connection)
+std::optional<QString> ReportedClientEncoding(const LibpqConnection& connection)
 {
     using ParameterStatus = const char* (*)(const void*, const char*);
     static std::atomic<ParameterStatus> status{nullptr};
@@ -188,7 +208,12 @@ std::optional<QString> ReportedClientEncoding(void* connection)
     }
     if (!read || !connection)
         return std::nullopt;
-    const char* value = read(connection, "client_encoding");
+    LiveConnections& live = Live();
+    std::lock_guard lock(live.lock);
+    const auto found = live.serials.find(connection.connection);
+    if (found == live.serials.end() || found->second != connection.serial)
+        return std::nullopt;
+    const char* value = read(connection.connection, "client_encoding");
     if (!value)
         return std::nullopt;
     // The server reports the name in its own spelling: the check after
@@ -230,9 +255,11 @@ QString ClientEncodingSetBack(const QString& encoding, const QString& what)
 
 } // namespace ADODB::detail
 
-// psqlODBC makes its libpq connection through this function; the process's
-// own definition comes first in the lookup, keeps the connection for the
-// thread that connects, and hands the call to the library's.
+// psqlODBC makes its libpq connection through this function and ends it
+// through PQfinish, also on its own when the server goes away; the
+// process's own definitions come first in the lookup, note the connection
+// for the thread that connects and as ended when it ends, and hand each
+// call to the library's.
 extern "C" __attribute__((visibility("default"))) void*
 PQconnectdbParams(const char* const* keywords, const char* const* values, int expandDbname)
 {
@@ -247,6 +274,36 @@ PQconnectdbParams(const char* const* keywords, const char* const* values, int ex
     if (!connect)
         return nullptr;
     void* const made = connect(keywords, values, expandDbname);
-    ADODB::detail::t_libpqMadeHere = made;
+    ADODB::detail::LibpqConnection noted;
+    if (made)
+    {
+        ADODB::detail::LiveConnections& live = ADODB::detail::Live();
+        std::lock_guard lock(live.lock);
+        noted = {made, ++live.made};
+        live.serials[made] = noted.serial;
+    }
+    ADODB::detail::t_libpqMadeHere = noted;
     return made;
+}
+
+extern "C" __attribute__((visibility("default"))) void PQfinish(void* connection)
+{
+    using Finish = void (*)(void*);
+    static std::atomic<Finish> real{nullptr};
+    Finish finish = real.load(std::memory_order_relaxed);
+    if (!finish)
+    {
+        finish = reinterpret_cast<Finish>(ADODB::detail::LibpqFunction("PQfinish"));
+        real.store(finish, std::memory_order_relaxed);
+    }
+    if (connection)
+    {
+        ADODB::detail::LiveConnections& live = ADODB::detail::Live();
+        std::lock_guard lock(live.lock);
+        live.serials.erase(connection);
+    }
+    if (ADODB::detail::t_libpqMadeHere.connection == connection)
+        ADODB::detail::t_libpqMadeHere = {};
+    if (finish)
+        finish(connection);
 }

@@ -19,6 +19,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <cstdint>
 #include <optional>
 
 namespace ADODB::detail
@@ -35,16 +36,28 @@ std::optional<QString> ClientEncodingChange(QStringView statement);
 // ConnSettings, run at connect).
 std::optional<QString> ClientEncodingChangeIn(QStringView statements);
 
+// A libpq connection the driver made, as the process saw it made: its
+// address and the number of its making. The driver may end it on its own
+// (psqlODBC does when the server goes away), after which the address may
+// be another connection's.
+struct LibpqConnection
+{
+    void* connection = nullptr;
+    std::uint64_t serial = 0;
+    explicit operator bool() const { return connection != nullptr; }
+};
+
 // The libpq connection made last on this thread, taken (the thread's
 // record is emptied): after the driver's connect, the connection behind it.
-// Null when none was made since the last call.
-void* TakeLibpqConnectionMadeHere();
+// Empty when none was made since the last call, or when the one made has
+// been ended since.
+LibpqConnection TakeLibpqConnectionMadeHere();
 
 // client_encoding as the server last reported it on connection (a value
 // TakeLibpqConnectionMadeHere gave); nothing when the library does not
-// know it. Call only from the thread that last used the driver's
-// connection, while it is open.
-std::optional<QString> ReportedClientEncoding(void* connection);
+// know it or the driver has ended that connection. Call only from the
+// thread that last used the driver's connection.
+std::optional<QString> ReportedClientEncoding(const LibpqConnection& connection);
 
 // Whether the server takes the encoding name for UTF-8.
 bool IsUtf8EncodingName(const QString& name);

@@ -36,6 +36,7 @@
 #pragma once
 
 #include "platform/ado/detail/OdbcHandles.h"
+#include "platform/ado/detail/PgClientEncoding.h"
 #include "platform/ado/detail/StatementBatch.h"
 #include "platform/ado/detail/StatementSplitter.h"
 
@@ -64,7 +65,7 @@ struct PgSessionState
     // The client library's connection behind the driver's, through which
     // the server's reports are read (PgClientEncoding.h); null when the
     // driver made it out of the layer's sight.
-    void* libpq = nullptr;
+    LibpqConnection libpq;
 };
 
 // Fills the state for a connection just opened (inactive unless its driver
