@@ -6,6 +6,19 @@
 namespace displaytest
 {
 
+SqliteSources::SqliteSources() = default;
+
+SqliteSources::~SqliteSources() = default;
+
+bool SqliteSources::Add(const QString& dsn, const QStringList& setupSql, QString& error)
+{
+    if (m_fixture)
+        return m_fixture->AddSqliteDsn(dsn, setupSql, error);
+    m_fixture = std::make_unique<testsupport::OdbcFixture>(dsn, setupSql);
+    error = m_fixture->ErrorText();
+    return m_fixture->IsReady();
+}
+
 bool RunOnPgCluster(const QString& sql, QString& error)
 {
     testsupport::OdbcConnection connection;

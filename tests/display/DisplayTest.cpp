@@ -30,7 +30,7 @@ void DisplayTest::TearDown()
     // than waiting for a user.
     ui::SetModalAnswerer(std::move(m_previousAnswerer));
     QueryWindowHost::TearDown();
-    m_sources.clear();
+    m_sources.reset();
 }
 
 CChildFrame* DisplayTest::OpenSqliteWindow(const QString& dsn, const QString& table,
@@ -38,10 +38,13 @@ CChildFrame* DisplayTest::OpenSqliteWindow(const QString& dsn, const QString& ta
 {
     static int s_nSource = 0;
     const QString unique = dsn + QString::number(++s_nSource);
-    m_sources.push_back(std::make_unique<testsupport::ExecuteOdbcFixture>(
-        unique, QStringList{QStringLiteral("create table %1(n integer)").arg(table),
-                            QStringLiteral("insert into %1 values (1)").arg(table)}));
-    EXPECT_TRUE(m_sources.back()->IsReady()) << m_sources.back()->ErrorText().toStdString();
+    const QStringList setup{QStringLiteral("create table %1(n integer)").arg(table),
+                            QStringLiteral("insert into %1 values (1)").arg(table)};
+    if (!m_sources)
+        m_sources = std::make_unique<SqliteSources>();
+    QString error;
+    m_sources->Add(unique, setup, error);
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
     return ShowWindow(OpenWindowConnectingTo(QStringLiteral("DSN=") + unique), name);
 }
 

@@ -12,6 +12,7 @@
 #include "platform/ui/Document.h"
 #include "platform/ui/Modal.h"
 #include "querywindow/ChildFrame.h"
+#include "tests/display/DisplayOdbc.h"
 #include "tests/display/XSession.h"
 #include "tests/support/ChildFrameStateAccess.h"
 #include "tests/support/ExecuteTestSupport.h"
@@ -113,7 +114,7 @@ protected:
 private:
     CChildFrame* OpenSqliteWindow(const QString& dsn, const QString& table, const QString& name);
 
-    std::vector<std::unique_ptr<testsupport::ExecuteOdbcFixture>> m_sources;
+    std::unique_ptr<SqliteSources> m_sources;
     ui::ModalAnswerer m_previousAnswerer;
 };
 

@@ -2,7 +2,7 @@
 // did not choose it: the keys stay in the editor they were typed into (the
 // letter typed next lands there, Ctrl+S then saves it), and the title's
 // excerpt is what the editor holds, not "(New Query)" for a window that
-// has run nothing yet. By F9.
+// has run nothing yet. By F9 and by Reconnect All (Ctrl+Shift+F9).
 #include "tests/display/DisplayTest.h"
 
 #include "editor/QueryTitle.h"
@@ -56,6 +56,7 @@ TEST_F(ReconnectFocusTest, KeysStayInTheEditorAndTheExcerptIsItsTextAfterAReconn
     };
     const Case cases[] = {
         {"F9", Qt::Key_F9, Qt::NoModifier},
+        {"Reconnect All", Qt::Key_F9, Qt::ControlModifier | Qt::ShiftModifier},
     };
     for (const Case& c : cases)
     {
