@@ -19,11 +19,9 @@
 #include "querywindow/ProgramHost.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QMdiArea>
 #include <QPointer>
 
-#include <algorithm>
 #include <exception>
 
 namespace
@@ -76,27 +74,16 @@ QString CurrentConnectErrorText(const ADODB::ConnectionPtr& connection, bool& se
 
 // Whether the open ended because the server did not complete the login
 // within the login time-out: tried again, it would wait as long once more,
-// and the whole connect is bounded by that time-out. The layer says so
-// (HYT00) when its own bound ends the wait; the driver's client library
-// may end it first with a connection failure of its own (class 08),
-// counting the time-out in whole seconds, so up to a second early.
-bool LoginTimedOut(const ADODB::ConnectionPtr& connection, qint64 msTaken, long timeout)
+// and the whole connect is bounded by that time-out.
+bool LoginTimedOut(const ADODB::ConnectionPtr& connection)
 {
-    const qint64 msDriverBound =
-        timeout > 0 ? std::max<qint64>((timeout - 1) * 1000, timeout * 500) : -1;
     try
     {
         const ADODB::ErrorsPtr errors = connection ? connection->Errors() : nullptr;
         const LONG count = errors ? errors->Count() : 0;
         for (LONG i = 0; i < count; ++i)
-        {
-            const QString state = errors->Item(_variant_t(i))->SQLState();
-            if (state == QLatin1String("HYT00"))
+            if (errors->Item(_variant_t(i))->SQLState() == QLatin1String("HYT00"))
                 return true;
-            if (msDriverBound >= 0 && msTaken >= msDriverBound &&
-                state.startsWith(QLatin1String("08")))
-                return true;
-        }
     }
     catch (...)
     {
@@ -766,21 +753,19 @@ void CChildFrame::OpenWithOneRetry(OpenAttempt& attempt, QString text)
         _com_raise_error(hr);
     };
 
-    // A reconnect with the window's own string is bounded as its connect
-    // was, also when the string's own key set the time-out.
-    const bool ownString = attempt.bReconnect && !attempt.bChangeAttributes;
-    const long loginTimeout =
-        ownString && m_nOwnLoginTimeout >= 0 ? m_nOwnLoginTimeout : m_nLoginTimeout;
     try
     {
-        m_pConnection->PutConnectionTimeout(loginTimeout);
+        // A reconnect with the window's own string is bounded as its
+        // connect was, also when the string's own key set the time-out.
+        const bool ownString = attempt.bReconnect && !attempt.bChangeAttributes;
+        m_pConnection->PutConnectionTimeout(ownString && m_nOwnLoginTimeout >= 0
+                                                ? m_nOwnLoginTimeout
+                                                : m_nLoginTimeout);
     }
     catch (...)
     {
         // A provider without the setting keeps its own time-out.
     }
-    QElapsedTimer openTime;
-    openTime.start();
     HRESULT hr = open();
     if (FAILED(hr))
     {
@@ -789,8 +774,7 @@ void CChildFrame::OpenWithOneRetry(OpenAttempt& attempt, QString text)
         // answer the retry's prompt for (a run nobody watches logs in once),
         // nor one whose login time-out expired.
         if ((program && program->IsBatchLogOpen()) || attempt.prompted || hr == kOpenCanceled ||
-            ADODB::NobodyAnswersConnectPrompts() ||
-            LoginTimedOut(m_pConnection, openTime.elapsed(), loginTimeout))
+            ADODB::NobodyAnswersConnectPrompts() || LoginTimedOut(m_pConnection))
             raise(hr);
         const bool exempt = IsRetryPromptExempt(text);
         text = ApplyRetryRewrite(text);
