@@ -442,41 +442,60 @@ CSchemaView::ReadFindNames(const SchemaLoadRequest& request)
 {
     if (m_pNodeLoad)
         return nullptr;
-    auto names = std::make_shared<CSchemaChildNames>();
-    std::atomic<bool> bDone = false;
-    bool bFailed = false;
+    // Shared with the reader, which may outlive this call (and the view)
+    // when the search is stopped while the catalog call is still inside the
+    // driver.
+    struct FindNamesRead
+    {
+        std::atomic<bool> bDone = false;
+        bool bFailed = false;
+        std::shared_ptr<CSchemaChildNames> names = std::make_shared<CSchemaChildNames>();
+    };
+    const auto read = std::make_shared<FindNamesRead>();
     // Read on a thread of its own while the event loop runs, so the
-    // progress window keeps its clock and its Stop; the catalog call itself
-    // runs to its end, and a Stop is acted on once it has.
+    // progress window keeps its clock and its Stop.
     std::thread reader(
-        [&, connection = m_pHost->GetConnection()]
+        [read, request, connection = m_pHost->GetConnection()]
         {
             {
                 const ADODB::ThreadScope adoThread;
                 try
                 {
-                    *names =
+                    *read->names =
                         CSchemaChildNames::Read(connection, request, request.object.m_strSchema);
                 }
                 catch (...)
                 {
-                    bFailed = true;
+                    read->bFailed = true;
                 }
             }
-            bDone = true;
-            // Wakes the loop below; the view outlives the thread, which is
-            // joined before this function returns. Posted as an event of our
-            // own, so the names read here are seen handed over.
-            ui::PostCall(this, [] {});
+            read->bDone = true;
+            // Wakes the loop below, through the application, which outlives
+            // the view. Posted as an event of our own, so the names read
+            // here are seen handed over.
+            if (QCoreApplication* application = QCoreApplication::instance())
+                ui::PostCall(application, [] {});
         });
     if (m_onFindNamesReading)
         m_onFindNamesReading();
-    // Sleeps until an event comes; the reader's last act posts one.
-    while (!bDone)
+    // Sleeps until an event comes; the reader's last act posts one, and
+    // Stop is a click.
+    while (!read->bDone && !IsSearchStopped())
         QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    if (!read->bDone)
+    {
+        // Stopped while the catalog call is inside the driver (a server
+        // that stopped answering): the search ends at once, and the call is
+        // given up with its connection if it has not returned within the
+        // bound of a cancel.
+        reader.detach();
+        if (m_pHost)
+            m_pHost->OnReadLeftInDriver([read] { return read->bDone.load(); });
+        return nullptr;
+    }
     reader.join();
     m_dwLastPump.start();
-    if (bFailed)
+    if (read->bFailed)
         return nullptr;
-    return names;
+    return read->names;
 }

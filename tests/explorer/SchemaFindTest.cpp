@@ -4,8 +4,9 @@
 // non-ASCII letters and the catalog pattern characters '_' and '%' (each
 // next to a name its pattern would match), columns on and off, match case
 // and whole word, the cycle of Find Next, the start node that never counts,
-// and Stop, before the walk and during the load of a large folder. Columns
-// off never match a column, even of a table the user opened; columns on
+// and Stop, before the walk, during the load of a large folder and while
+// the driver holds the read of names. Columns off never match a column,
+// even of a table the user opened; columns on
 // loads only the objects whose names read in bulk can match, and finds on
 // PostgreSQL what loading every object finds and what psql lists, in the
 // tree's order, through Ctrl+F and F3; Esc in the progress window stops a
@@ -27,10 +28,14 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QMenu>
+#include <QElapsedTimer>
+#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
+#include <QThread>
 #include <QTimer>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -360,6 +365,78 @@ TEST_F(SchemaFindTest, StopDuringTheReadOfNamesEndsTheSearchWithoutLoadingAnObje
     view->m_onFindNamesReading = nullptr;
     EXPECT_TRUE(Find({QStringLiteral("zed"), true}).startsWith(QStringLiteral("zed")));
     EXPECT_EQ(LoadedObjects(Folder("Tables")), Texts({"pzq"}));
+}
+
+// Stop while the names are read and the driver waits on a database another
+// program holds locked (as a server that stopped answering would hold it):
+// the search ends at once, not when the driver gives the read back, and the
+// window goes on with its connection once the lock is gone.
+TEST_F(SchemaFindTest, StopWhileTheDriverHoldsTheReadOfNamesEndsTheSearchAtOnce)
+{
+    // True once done answers true, trying until milliseconds have passed.
+    const auto within = [](const std::function<bool()>& done, int milliseconds)
+    {
+        QElapsedTimer waited;
+        waited.start();
+        while (!done())
+        {
+            if (waited.elapsed() > milliseconds)
+                return false;
+            testsupport::SettleEvents();
+            QThread::msleep(50);
+        }
+        return true;
+    };
+    // The folders loaded first: the read of the names is the search's
+    // first call into the driver.
+    for (HTREEITEM h = view->GetChildItem(root); h; h = view->GetNextSiblingItem(h))
+        ASSERT_TRUE(OpenByKey(view, h)) << view->GetItemText(h).toStdString();
+    view->SelectItem(root);
+    QProcess holder;
+    holder.start(QStringLiteral("sqlite3"), {fixture->DatabasePath()});
+    ASSERT_TRUE(holder.waitForStarted(5000));
+    holder.write("BEGIN EXCLUSIVE;\n");
+    const auto locked = [this]
+    {
+        QProcess reader;
+        reader.start(QStringLiteral("sqlite3"),
+                     {QStringLiteral("-cmd"), QStringLiteral(".timeout 0"), fixture->DatabasePath(),
+                      QStringLiteral("SELECT count(*) FROM sqlite_master")});
+        return reader.waitForFinished(5000) && reader.exitCode() != 0;
+    };
+    ASSERT_TRUE(within(locked, 5000)) << "the database was never locked";
+
+    QElapsedTimer clock;
+    view->m_onFindNamesReading = [&]
+    {
+        QTimer::singleShot(300, view,
+                           [&]
+                           {
+                               clock.start();
+                               if (CSearchProgressDlg* progress = view->SearchProgress())
+                                   progress->m_buttonStop->click();
+                           });
+    };
+    EXPECT_EQ(Find({QStringLiteral("zed"), true}), view->GetItemText(root));
+    ASSERT_TRUE(clock.isValid()) << "Stop was never pressed";
+    // The driver would wait out its busy time-out, 100 seconds.
+    EXPECT_LT(clock.elapsed(), 3000) << "the search waited for the driver";
+    EXPECT_TRUE(LoadedObjects(Folder("Tables")).empty());
+    EXPECT_EQ(view->SearchProgress(), nullptr);
+    EXPECT_TRUE(frame->isEnabled());
+
+    holder.write("COMMIT;\n");
+    holder.closeWriteChannel();
+    ASSERT_TRUE(holder.waitForFinished(5000));
+    // The read given back within the bound of a cancel: the connection stays.
+    view->m_onFindNamesReading = nullptr;
+    EXPECT_TRUE(within(
+        [&]
+        {
+            return Find({QStringLiteral("zed"), true}).startsWith(QStringLiteral("zed"));
+        },
+        10000));
+    EXPECT_FALSE(window->IsDisconnected());
 }
 
 TEST_F(SchemaFindTest, TheProgressWindowOpensOnTheScreenOverANarrowExplorerAtItsEdge)
