@@ -28,6 +28,7 @@
 #include "platform/ui/WinApp.h"
 
 #include "platform/ado/Ado.h"
+#include "platform/ado/DriverCall.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -488,7 +489,10 @@ CSchemaView::ReadFindNames(const SchemaLoadRequest& request)
         // that stopped answering): the search ends at once, and the call is
         // given up with its connection if it has not returned within the
         // bound of a cancel.
-        reader.detach();
+        // Its thread counts as a call handed away until the read returns,
+        // so the program's end does not pull the driver from under it.
+        auto left = std::make_shared<std::thread>(std::move(reader));
+        ADODB::CallDriverAway([left] { left->join(); });
         if (m_pHost)
             m_pHost->OnReadLeftInDriver([read] { return read->bDone.load(); });
         return nullptr;
