@@ -142,6 +142,20 @@ void* LibpqFunction(const char* name)
     return ADODB::detail::LoadedLibraryFunction({"libpq.so.5", "libpq.so"}, name);
 }
 
+// The library's function of that name, kept in cached once found; null
+// while the library is not loaded.
+template <typename Function>
+Function Libpq(std::atomic<Function>& cached, const char* name)
+{
+    Function function = cached.load(std::memory_order_relaxed);
+    if (!function)
+    {
+        function = reinterpret_cast<Function>(LibpqFunction(name));
+        cached.store(function, std::memory_order_relaxed);
+    }
+    return function;
+}
+
 } // namespace
 
 std::optional<QString> ClientEncodingChange(QStringView statement)
@@ -200,12 +214,7 @@ std::optional<QString> ReportedClientEncoding(const LibpqConnection& connection)
 {
     using ParameterStatus = const char* (*)(const void*, const char*);
     static std::atomic<ParameterStatus> status{nullptr};
-    ParameterStatus read = status.load(std::memory_order_relaxed);
-    if (!read)
-    {
-        read = reinterpret_cast<ParameterStatus>(LibpqFunction("PQparameterStatus"));
-        status.store(read, std::memory_order_relaxed);
-    }
+    const ParameterStatus read = Libpq(status, "PQparameterStatus");
     if (!read || !connection)
         return std::nullopt;
     LiveConnections& live = Live();
@@ -265,12 +274,7 @@ PQconnectdbParams(const char* const* keywords, const char* const* values, int ex
 {
     using Connect = void* (*)(const char* const*, const char* const*, int);
     static std::atomic<Connect> real{nullptr};
-    Connect connect = real.load(std::memory_order_relaxed);
-    if (!connect)
-    {
-        connect = reinterpret_cast<Connect>(ADODB::detail::LibpqFunction("PQconnectdbParams"));
-        real.store(connect, std::memory_order_relaxed);
-    }
+    const Connect connect = ADODB::detail::Libpq(real, "PQconnectdbParams");
     if (!connect)
         return nullptr;
     void* const made = connect(keywords, values, expandDbname);
@@ -290,12 +294,7 @@ extern "C" __attribute__((visibility("default"))) void PQfinish(void* connection
 {
     using Finish = void (*)(void*);
     static std::atomic<Finish> real{nullptr};
-    Finish finish = real.load(std::memory_order_relaxed);
-    if (!finish)
-    {
-        finish = reinterpret_cast<Finish>(ADODB::detail::LibpqFunction("PQfinish"));
-        real.store(finish, std::memory_order_relaxed);
-    }
+    const Finish finish = ADODB::detail::Libpq(real, "PQfinish");
     if (connection)
     {
         ADODB::detail::LiveConnections& live = ADODB::detail::Live();
