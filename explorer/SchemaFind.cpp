@@ -488,9 +488,9 @@ CSchemaView::ReadFindNames(const SchemaLoadRequest& request)
         // Stopped while the catalog call is inside the driver (a server
         // that stopped answering): the search ends at once, and the call is
         // given up with its connection if it has not returned within the
-        // bound of a cancel.
-        // Its thread counts as a call handed away until the read returns,
-        // so the program's end does not pull the driver from under it.
+        // bound of a cancel. Its thread counts as a call handed away until
+        // the read returns, so the program's end does not pull the driver
+        // from under it.
         auto left = std::make_shared<std::thread>(std::move(reader));
         ADODB::CallDriverAway([left] { left->join(); });
         if (m_pHost)

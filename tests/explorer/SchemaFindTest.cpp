@@ -6,9 +6,9 @@
 // and whole word, the cycle of Find Next, the start node that never counts,
 // and Stop, before the walk, during the load of a large folder and while
 // the driver holds the read of names. Columns off never match a column,
-// even of a table the user opened; columns on
-// loads only the objects whose names read in bulk can match, and finds on
-// PostgreSQL what loading every object finds and what psql lists, in the
+// even of a table the user opened; columns on loads only the objects whose
+// names read in bulk can match, and finds on PostgreSQL what loading every
+// object finds and what psql lists, in the
 // tree's order, through Ctrl+F and F3; Esc in the progress window stops a
 // search. The progress window opens on the screen.
 #include "app/MainFrame.h"
