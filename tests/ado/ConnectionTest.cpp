@@ -218,7 +218,7 @@ TEST_F(ConnectionTest, ConnectTimeoutZeroWaitsForASlowServer)
         const QString folder = testsupport::MakeTempFolder(QStringLiteral("pgslow"));
         testsupport::HoldingProxy proxy(
             folder, cluster.Port(),
-            cluster.SocketFolder() + QStringLiteral("/.s.PGSQL.%1").arg(cluster.Port()), {}, false);
+            cluster.ServerSocket(), {}, false);
         ASSERT_TRUE(proxy.Listening());
         proxy.AnswerAfter(1500);
         const QString text =

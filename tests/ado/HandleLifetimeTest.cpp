@@ -97,11 +97,7 @@ protected:
     QString ConnectionString() const
     {
         const testsupport::PgCluster& cluster = testsupport::PgCluster::Shared();
-        return QStringLiteral("Provider=MSDASQL;Extended Properties=\"Driver={PostgreSQL "
-                              "Unicode};Servername=%1;Port=%2;Database=%3;Username=%4\"")
-            .arg(folder)
-            .arg(cluster.Port())
-            .arg(cluster.Database(), cluster.User());
+        return cluster.AdoConnectionStringAt(folder);
     }
 
     std::unique_ptr<testsupport::HoldingProxy> Proxy(const QByteArray& held)
@@ -109,7 +105,7 @@ protected:
         const testsupport::PgCluster& cluster = testsupport::PgCluster::Shared();
         return std::make_unique<testsupport::HoldingProxy>(
             folder, cluster.Port(),
-            cluster.SocketFolder() + QStringLiteral("/.s.PGSQL.%1").arg(cluster.Port()), held);
+            cluster.ServerSocket(), held);
     }
 
     ADODB::ThreadScope scope;
@@ -127,7 +123,7 @@ TEST_F(HeldServerTest, TheFirstBlocksFetchIsNamedAsTheWait)
     const testsupport::PgCluster& cluster = testsupport::PgCluster::Shared();
     testsupport::HoldingProxy proxy(
         folder, cluster.Port(),
-        cluster.SocketFolder() + QStringLiteral("/.s.PGSQL.%1").arg(cluster.Port()), "close \"",
+        cluster.ServerSocket(), "close \"",
         true, testsupport::HoldingProxy::Holds::AnyMessage);
     ASSERT_TRUE(proxy.Listening());
     const ADODB::ConnectionPtr connection = adotest::Open(ConnectionString());
@@ -191,7 +187,7 @@ TEST_F(HeldServerTest, ACancelOnTheWindowsThreadDoesNotWaitForTheDriver)
     const testsupport::PgCluster& cluster = testsupport::PgCluster::Shared();
     const auto proxy = std::make_unique<testsupport::HoldingProxy>(
         folder, cluster.Port(),
-        cluster.SocketFolder() + QStringLiteral("/.s.PGSQL.%1").arg(cluster.Port()),
+        cluster.ServerSocket(),
         "SELECT 'held'", true, testsupport::HoldingProxy::Holds::AnyMessage);
     ASSERT_TRUE(proxy->Listening());
     const ADODB::ConnectionPtr connection = adotest::Open(ConnectionString());
@@ -226,7 +222,7 @@ TEST_F(HeldServerTest, AStatementClosedWhileItsCancelIsInTheDriverGoesWhenTheCan
     const testsupport::PgCluster& cluster = testsupport::PgCluster::Shared();
     const auto proxy = std::make_unique<testsupport::HoldingProxy>(
         folder, cluster.Port(),
-        cluster.SocketFolder() + QStringLiteral("/.s.PGSQL.%1").arg(cluster.Port()),
+        cluster.ServerSocket(),
         "SELECT 'held'", true, testsupport::HoldingProxy::Holds::AnyMessage);
     ASSERT_TRUE(proxy->Listening());
     testsupport::OdbcConnection connection;

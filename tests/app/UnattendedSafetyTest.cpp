@@ -478,15 +478,11 @@ TEST_F(UnattendedSafetyTest, ARollbackThatNeverReturnsCannotKeepTheRunAlive)
         const QString proxyFolder = testsupport::MakeTempFolder("pgheld");
         const testsupport::HoldingProxy proxy(
             proxyFolder, cluster.Port(),
-            cluster.SocketFolder() + QStringLiteral("/.s.PGSQL.%1").arg(cluster.Port()),
+            cluster.ServerSocket(),
             "ROLLBACK");
         ASSERT_TRUE(proxy.Listening());
         const QString connection =
-            QStringLiteral("Provider=MSDASQL;Extended Properties=\"Driver={PostgreSQL "
-                           "Unicode};Servername=%1;Port=%2;Database=%3;Username=%4\"")
-                .arg(proxyFolder)
-                .arg(cluster.Port())
-                .arg(cluster.Database(), cluster.User());
+            cluster.AdoConnectionStringAt(proxyFolder);
         const QString logPath = home + "/work/held.log";
         testsupport::SpawnedProcess program;
         ASSERT_TRUE(testsupport::StartUnattended(
@@ -666,15 +662,11 @@ TEST_F(UnattendedSafetyTest, AServerSilentAfterTheLoginEndsTheRunAtTheLoginTimeO
         const QString proxyFolder = testsupport::MakeTempFolder("pgsilent");
         const testsupport::HoldingProxy proxy(
             proxyFolder, cluster.Port(),
-            cluster.SocketFolder() + QStringLiteral("/.s.PGSQL.%1").arg(cluster.Port()), c.held,
+            cluster.ServerSocket(), c.held,
             true, testsupport::HoldingProxy::Holds::AnyMessage);
         ASSERT_TRUE(proxy.Listening());
         const QString connection =
-            QStringLiteral("Provider=MSDASQL;Connect Timeout=3;Extended Properties=\"Driver="
-                           "{PostgreSQL Unicode};Servername=%1;Port=%2;Database=%3;Username=%4\"")
-                .arg(proxyFolder)
-                .arg(cluster.Port())
-                .arg(cluster.Database(), cluster.User());
+            QStringLiteral("Connect Timeout=3;") + cluster.AdoConnectionStringAt(proxyFolder);
         const QString logPath = home + "/work/run.log";
         QFile::remove(logPath);
         QElapsedTimer clock;
@@ -722,15 +714,11 @@ TEST_F(UnattendedSafetyTest, TheProgramsOwnQueriesCannotHoldARunWithoutADisplay)
         const QString proxyFolder = testsupport::MakeTempFolder("pgown");
         const testsupport::HoldingProxy proxy(
             proxyFolder, cluster.Port(),
-            cluster.SocketFolder() + QStringLiteral("/.s.PGSQL.%1").arg(cluster.Port()), c.held,
+            cluster.ServerSocket(), c.held,
             true, testsupport::HoldingProxy::Holds::AnyMessage);
         ASSERT_TRUE(proxy.Listening());
         const QString connection =
-            QStringLiteral("Provider=MSDASQL;Extended Properties=\"Driver={PostgreSQL "
-                           "Unicode};Servername=%1;Port=%2;Database=%3;Username=%4\"")
-                .arg(proxyFolder)
-                .arg(cluster.Port())
-                .arg(cluster.Database(), cluster.User());
+            cluster.AdoConnectionStringAt(proxyFolder);
         const QString logPath = home + "/work/own.log";
         QFile::remove(logPath);
         QStringList arguments{"-c", connection, "-e", "own.sql"};

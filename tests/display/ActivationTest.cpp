@@ -201,15 +201,11 @@ TEST_F(ActivationTest, DatabaseSwitchAnsweredYesLeavesTheSwitchingWindowActive)
     // Passes everything; it only delays the logins it is told to.
     testsupport::HoldingProxy proxy(
         folder, cluster.Port(),
-        cluster.SocketFolder() + QStringLiteral("/.s.PGSQL.%1").arg(cluster.Port()),
+        cluster.ServerSocket(),
         QByteArray("a query never sent"), false);
     ASSERT_TRUE(proxy.Listening());
     const QString throughProxy =
-        QStringLiteral("Provider=MSDASQL;Extended Properties=\"Driver={PostgreSQL Unicode};"
-                       "Servername=%1;Port=%2;Database=%3;Username=%4\"")
-            .arg(folder)
-            .arg(cluster.Port())
-            .arg(cluster.Database(), cluster.User());
+        cluster.AdoConnectionStringAt(folder);
 
     CChildFrame* a = OpenWindowA();
     ASSERT_TRUE(a);
@@ -257,7 +253,9 @@ TEST_F(ActivationTest, DatabaseSwitchAnsweredYesLeavesTheSwitchingWindowActive)
         proxy.AnswerAfter(0);
         ASSERT_TRUE(ran) << script.Failed().toStdString();
         if (slow)
+        {
             EXPECT_TRUE(progressShown) << "the connect's progress window never came";
+        }
 
         EXPECT_TRUE(WaitUntil([&] { return ActiveIn(b, combo); }, kSettleMs)) << RunState(b);
         EXPECT_EQ(RunByF5({a, b}), b) << RunState(b);

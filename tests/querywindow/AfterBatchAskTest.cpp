@@ -40,16 +40,12 @@ TEST_F(AfterBatchAskTest, AServerHoldingTheQuestionAfterABatchNeverHoldsTheWindo
     const QString folder = testsupport::MakeTempFolder("pgask");
     testsupport::HoldingProxy proxy(
         folder, cluster.Port(),
-        cluster.SocketFolder() + QStringLiteral("/.s.PGSQL.%1").arg(cluster.Port()),
+        cluster.ServerSocket(),
         "SELECT CURRENT_DATABASE();", false, testsupport::HoldingProxy::Holds::AnyMessage);
     ASSERT_TRUE(proxy.Listening());
 
     CChildFrame* window = OpenWindowConnectingTo(
-        QStringLiteral("Provider=MSDASQL;Extended Properties=\"Driver={PostgreSQL "
-                       "Unicode};Servername=%1;Port=%2;Database=%3;Username=%4\"")
-            .arg(folder)
-            .arg(cluster.Port())
-            .arg(cluster.Database(), cluster.User()));
+        cluster.AdoConnectionStringAt(folder));
     ASSERT_NE(window, nullptr);
     // The window follows the current database after every batch.
     ASSERT_TRUE(WindowStateOf(*window).m_bCatalogSelectorEnabled);

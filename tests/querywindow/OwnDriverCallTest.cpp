@@ -11,6 +11,7 @@
 #include "tests/querywindow/CloseTestWindow.h"
 #include "tests/support/ChildFrameStateAccess.h"
 #include "tests/support/DriverEntryWatch.h"
+#include "tests/support/EventLoopWatch.h"
 #include "tests/support/HoldingProxy.h"
 #include "tests/support/KeyPress.h"
 #include "tests/support/PgCluster.h"
@@ -35,31 +36,7 @@ namespace
 using closetest::WaitUntil;
 using testsupport::SettleEvents;
 
-// The longest time the window's thread went without serving a 10 ms timer,
-// from the watch's making on.
-class EventLoopWatch
-{
-public:
-    EventLoopWatch()
-    {
-        m_clock.start();
-        QObject::connect(&m_timer, &QTimer::timeout,
-                         [this]
-                         {
-                             const qint64 now = m_clock.elapsed();
-                             m_longest = std::max(m_longest, now - m_last);
-                             m_last = now;
-                         });
-        m_timer.start(10);
-    }
-    qint64 Longest() const { return std::max(m_longest, m_clock.elapsed() - m_last); }
-
-private:
-    QElapsedTimer m_clock;
-    QTimer m_timer;
-    qint64 m_last = 0;
-    qint64 m_longest = 0;
-};
+using testsupport::EventLoopWatch;
 
 // Hangs the proxy up after 20 seconds unless dropped first, so that a wait
 // that does not end by itself fails the test late rather than holding it.
@@ -129,12 +106,7 @@ protected:
     static QString ThroughProxy(const QString& folder)
     {
         const testsupport::PgCluster& cluster = testsupport::PgCluster::Shared();
-        return QStringLiteral("Provider=MSDASQL;Connect Timeout=2;Extended "
-                              "Properties=\"Driver={PostgreSQL Unicode};Servername=%1;Port=%2;"
-                              "Database=%3;Username=%4\"")
-            .arg(folder)
-            .arg(cluster.Port())
-            .arg(cluster.Database(), cluster.User());
+        return QStringLiteral("Connect Timeout=2;") + cluster.AdoConnectionStringAt(folder);
     }
 
     static std::unique_ptr<testsupport::HoldingProxy> Proxy(const QString& folder,
@@ -143,7 +115,7 @@ protected:
         const testsupport::PgCluster& cluster = testsupport::PgCluster::Shared();
         return std::make_unique<testsupport::HoldingProxy>(
             folder, cluster.Port(),
-            cluster.SocketFolder() + QStringLiteral("/.s.PGSQL.%1").arg(cluster.Port()), held,
+            cluster.ServerSocket(), held,
             armed, testsupport::HoldingProxy::Holds::AnyMessage);
     }
 

@@ -13,6 +13,7 @@
 #include "tests/querywindow/CloseTestSupport.h"
 #include "tests/querywindow/CloseTestWindow.h"
 #include "tests/support/ChildFrameStateAccess.h"
+#include "tests/support/EventLoopWatch.h"
 #include "tests/support/HoldingProxy.h"
 #include "tests/support/KeyPress.h"
 #include "tests/support/PgCluster.h"
@@ -34,30 +35,7 @@ using testsupport::SettleEvents;
 const QString kRefusal = QStringLiteral("The requested operation cannot be completed while an "
                                         "attempt to cancel a query batch is in progress.");
 
-// The longest time the window's thread went without serving a 10 ms timer.
-class EventLoopWatch
-{
-public:
-    EventLoopWatch()
-    {
-        m_clock.start();
-        QObject::connect(&m_timer, &QTimer::timeout,
-                         [this]
-                         {
-                             const qint64 now = m_clock.elapsed();
-                             m_longest = std::max(m_longest, now - m_last);
-                             m_last = now;
-                         });
-        m_timer.start(10);
-    }
-    qint64 Longest() const { return std::max(m_longest, m_clock.elapsed() - m_last); }
-
-private:
-    QElapsedTimer m_clock;
-    QTimer m_timer;
-    qint64 m_last = 0;
-    qint64 m_longest = 0;
-};
+using testsupport::EventLoopWatch;
 
 QString GivenUpText(int seconds)
 {
@@ -94,7 +72,7 @@ protected:
         const QString folder = testsupport::MakeTempFolder("pgcancel");
         m_proxy = std::make_unique<testsupport::HoldingProxy>(
             folder, cluster.Port(),
-            cluster.SocketFolder() + QStringLiteral("/.s.PGSQL.%1").arg(cluster.Port()), held,
+            cluster.ServerSocket(), held,
             armed, testsupport::HoldingProxy::Holds::AnyMessage);
         if (!m_proxy->Listening())
             return nullptr;

@@ -53,10 +53,7 @@ TEST_F(UnansweredCloseTest, AWindowWhoseServerStoppedAnsweringClosesAtOnce)
     {
         SCOPED_TRACE(c.name);
         const QString folder = testsupport::MakeTempFolder("pgheld");
-        testsupport::HoldingProxy proxy(folder, cluster.Port(),
-                                        cluster.SocketFolder() +
-                                            QStringLiteral("/.s.PGSQL.%1").arg(cluster.Port()),
-                                        "ROLLBACK");
+        testsupport::HoldingProxy proxy(folder, cluster.Port(), cluster.ServerSocket(), "ROLLBACK");
         ASSERT_TRUE(proxy.Listening());
         std::atomic<bool> done{false};
         std::atomic<bool> hungUp{false};
@@ -76,11 +73,7 @@ TEST_F(UnansweredCloseTest, AWindowWhoseServerStoppedAnsweringClosesAtOnce)
             });
 
         CChildFrame* window = OpenWindowConnectingTo(
-            QStringLiteral("Provider=MSDASQL;Extended Properties=\"Driver={PostgreSQL "
-                           "Unicode};Servername=%1;Port=%2;Database=%3;Username=%4\"")
-                .arg(folder)
-                .arg(cluster.Port())
-                .arg(cluster.Database(), cluster.User()));
+            cluster.AdoConnectionStringAt(folder));
         ASSERT_NE(window, nullptr);
         ASSERT_TRUE(window->BeginTransaction(FALSE));
         ASSERT_TRUE(Run(window, QStringLiteral("SELECT 1")));
@@ -156,7 +149,7 @@ TEST_F(UnansweredCloseTest, AWindowWhoseExplorerWaitsForASilentServerClosesAtOnc
         const QString folder = testsupport::MakeTempFolder("pgheldtree");
         testsupport::HoldingProxy proxy(
             folder, cluster.Port(),
-            cluster.SocketFolder() + QStringLiteral("/.s.PGSQL.%1").arg(cluster.Port()),
+            cluster.ServerSocket(),
             "select relname, nspname, relkind from pg_catalog.pg_class c", false,
             testsupport::HoldingProxy::Holds::AnyMessage);
         ASSERT_TRUE(proxy.Listening());
@@ -178,11 +171,7 @@ TEST_F(UnansweredCloseTest, AWindowWhoseExplorerWaitsForASilentServerClosesAtOnc
             });
 
         CChildFrame* window = OpenWindowConnectingTo(
-            QStringLiteral("Provider=MSDASQL;Extended Properties=\"Driver={PostgreSQL "
-                           "Unicode};Servername=%1;Port=%2;Database=%3;Username=%4\"")
-                .arg(folder)
-                .arg(cluster.Port())
-                .arg(cluster.Database(), cluster.User()));
+            cluster.AdoConnectionStringAt(folder));
         ASSERT_NE(window, nullptr);
         WindowStateOf(*window).m_pQryView->document()->setModified(false);
         CSchemaView* view = WindowStateOf(*window).m_pSchemaView;

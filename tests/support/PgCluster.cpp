@@ -196,6 +196,20 @@ QString PgCluster::ConnectionString() const
         .arg(Database(), User());
 }
 
+QString PgCluster::ServerSocket() const
+{
+    return SocketFolder() + QStringLiteral("/.s.PGSQL.%1").arg(Port());
+}
+
+QString PgCluster::AdoConnectionStringAt(const QString& socketFolder) const
+{
+    return QStringLiteral("Provider=MSDASQL;Extended Properties=\"Driver={PostgreSQL Unicode};"
+                          "Servername=%1;Port=%2;Database=%3;Username=%4\"")
+        .arg(socketFolder)
+        .arg(Port())
+        .arg(Database(), User());
+}
+
 int PgCluster::RemoveStaleClusters()
 {
     if (!GetLauncher().unavailable.empty())

@@ -48,6 +48,8 @@ public:
     ~PgCluster();
 
     QString SocketFolder() const;
+    // The server's Unix socket file in SocketFolder(), for a relay to pass to.
+    QString ServerSocket() const;
     int Port() const { return kPort; }
     QString User() const { return QStringLiteral("postgres"); }
     QString Database() const { return QStringLiteral("ovtest"); }
@@ -59,6 +61,9 @@ public:
     QString Password() const { return QStringLiteral("Ov-login-7"); }
     // For SQLDriverConnect with the "PostgreSQL Unicode" driver.
     QString ConnectionString() const;
+    // The ADO string (MSDASQL) of the same login made by the socket in
+    // socketFolder: a relay's (HoldingProxy) that stands for the server.
+    QString AdoConnectionStringAt(const QString& socketFolder) const;
     // Stops and removes clusters whose process has ended without removing
     // them; answers how many it removed.
     static int RemoveStaleClusters();
