@@ -845,11 +845,13 @@ bool FinishBeginPrinting(CPrintJob& job, CPrintInfo& info)
     std::atomic<bool> stop{false};
     bool bDone = false;
     std::exception_ptr failure;
+    // The last page found is the one the layout is still filling: a slice
+    // ends inside a page, and the page after it may never come.
     const auto showProgress = [&]
     {
         if (info.m_showStatus)
             info.m_showStatus(
-                QStringLiteral("Preparing page %1... (Esc stops)").arg(info.m_nMaxPage + 1));
+                QStringLiteral("Preparing page %1... (Esc stops)").arg(std::max(1, info.m_nMaxPage)));
     };
     {
         CInputHold hold(stop);

@@ -384,6 +384,7 @@ public:
                     return;
                 ++m_nTurns;
                 m_nLastPage = match.captured(1).toInt();
+                m_nMostPage = std::max(m_nMostPage, m_nLastPage);
                 if (m_atTurn)
                     m_atTurn(m_nTurns);
             });
@@ -391,6 +392,7 @@ public:
     }
     int Turns() const { return m_nTurns; }
     int LastPage() const { return m_nLastPage; }
+    int MostPage() const { return m_nMostPage; }
     // Work to do at each turn counted.
     void AtTurn(std::function<void(int)> work) { m_atTurn = std::move(work); }
 
@@ -399,6 +401,7 @@ private:
     QTimer m_timer;
     int m_nTurns = 0;
     int m_nLastPage = 0;
+    int m_nMostPage = 0;
     std::function<void(int)> m_atTurn;
 };
 } // namespace
@@ -407,28 +410,46 @@ TEST_F(ScriptPrintTest, ALongScriptIsLaidOutWhileTheWindowsEventLoopGoesOn)
 {
     const int nPerPage = LinesPerPage(*Editor()->document());
     ASSERT_GT(nPerPage, 10);
-    constexpr int kLines = 150000;
-    Editor()->SetTextFromProgram(ShortLines(kLines), false);
-    Settle();
-
-    int nPages = -1;
-    LayoutWatch watch([this] { return StatusText(); });
+    struct Case
     {
-        testsupport::ModalAnswererScope answer(
-            [&](const ui::ModalRequest& request)
-            {
-                if (auto* preview = dynamic_cast<ui::CPrintPreviewDialog*>(request.dialog))
-                    nPages = preview->PageCount();
-                return IDCANCEL;
-            });
-        ASSERT_TRUE(ChooseFromFileMenu(ID_FILE_PRINT_PREVIEW));
+        const char* name;
+        int nLines;
+        int nSliceMs; // -1: the program's own
+    };
+    // Slices of no time end every few lines, so some end inside the last
+    // page while it is still being filled.
+    for (const Case c : {Case{"150,000 lines", 150000, -1},
+                         Case{"20 pages but a line, slices of no time", 20 * nPerPage - 1, 0}})
+    {
+        SCOPED_TRACE(c.name);
+        ui::SetPrintSliceForTesting(c.nSliceMs);
+        Editor()->SetTextFromProgram(ShortLines(c.nLines), false);
+        Settle();
+
+        int nPages = -1;
+        LayoutWatch watch([this] { return StatusText(); });
+        {
+            testsupport::ModalAnswererScope answer(
+                [&](const ui::ModalRequest& request)
+                {
+                    if (auto* preview = dynamic_cast<ui::CPrintPreviewDialog*>(request.dialog))
+                        nPages = preview->PageCount();
+                    return IDCANCEL;
+                });
+            ASSERT_TRUE(ChooseFromFileMenu(ID_FILE_PRINT_PREVIEW));
+        }
+        // Every page counted, the same lines on each.
+        EXPECT_EQ(nPages, (c.nLines + nPerPage - 1) / nPerPage);
+        // The window went on between slices, showing how far it had got,
+        // and never named a page past the last.
+        EXPECT_GT(watch.Turns(), 10);
+        EXPECT_GT(watch.LastPage(), nPages / 2);
+        EXPECT_LE(watch.MostPage(), nPages);
+        if (c.nSliceMs == 0)
+        {
+            EXPECT_EQ(watch.LastPage(), nPages);
+        }
     }
-    // Every page counted, the same lines on each.
-    EXPECT_EQ(nPages, (kLines + nPerPage - 1) / nPerPage);
-    // The window went on between slices, showing how far it had got.
-    EXPECT_GT(watch.Turns(), 10);
-    EXPECT_GT(watch.LastPage(), nPages / 2);
-    EXPECT_LE(watch.LastPage(), nPages);
 }
 
 TEST_F(ScriptPrintTest, EscWhileALongScriptIsLaidOutStopsWithNoFileAndNoPreview)
