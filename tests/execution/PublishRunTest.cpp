@@ -62,6 +62,12 @@ protected:
     void EndLastSaveBatch(WPARAM bError)
     {
         PostMessage(window->GetSafeHandle(), UWM_SAVE_BATCH_DONE, bError, -1);
+        WaitForRunEnd();
+    }
+
+    // Runs the window's messages until the run has ended.
+    void WaitForRunEnd()
+    {
         QElapsedTimer timer;
         timer.start();
         while (WindowStateOf(*window).m_bRunning && timer.elapsed() < 30000)
@@ -104,7 +110,8 @@ TEST_F(PublishRunTest, SuccessfulRunPublishesItsFileWhileTheWindowStaysResponsiv
     EXPECT_FALSE(window->CanCancel());
     EXPECT_EQ(WindowStateOf(*window).m_bRunning, 1);
     release.set_value();
-    EndLastSaveBatch(0);
+    // The publishing thread's own last message ends the run.
+    WaitForRunEnd();
 
     EXPECT_EQ(WindowStateOf(*window).m_bRunning, 0);
     EXPECT_EQ(WindowStateOf(*window).m_bPublishing, 0);
