@@ -10,6 +10,7 @@
 #include "platform/ado/detail/FetchStatement.h"
 #include "platform/ado/detail/OdbcHandles.h"
 #include "tests/ado/ConnectionTestSupport.h"
+#include "tests/support/DriverEntryWatch.h"
 #include "tests/support/EventWait.h"
 #include "tests/support/HoldingProxy.h"
 #include "tests/support/MariaDbServer.h"
@@ -288,23 +289,24 @@ TEST(HandleLifetimeTest, AGivenUpConnectionIsLeftToTheDriverWhenItsObjectGoes)
         ASSERT_TRUE(SQL_SUCCEEDED(SQLDriverConnect(
             raw, nullptr, reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS, nullptr, 0, nullptr,
             SQL_DRIVER_NOPROMPT)));
+        testsupport::ForgetFreedConnections();
         {
             ADODB::detail::DbcHandle dbc(ADODB::detail::OdbcHandle(SQL_HANDLE_DBC, raw));
             if (givenUp)
                 dbc.GiveUp();
         }
-        // The driver manager knows its live handles and refuses others.
-        SQLCHAR name[64] = {};
-        SQLSMALLINT length = 0;
-        const SQLRETURN asked = SQLGetInfo(raw, SQL_DBMS_NAME, name, sizeof name, &length);
         if (givenUp)
         {
-            EXPECT_TRUE(SQL_SUCCEEDED(asked)) << "the given-up connection was freed";
+            EXPECT_FALSE(testsupport::ConnectionFreed(raw)) << "the given-up connection was freed";
+            // Still connected, the driver's.
+            SQLCHAR name[64] = {};
+            SQLSMALLINT length = 0;
+            EXPECT_TRUE(SQL_SUCCEEDED(SQLGetInfo(raw, SQL_DBMS_NAME, name, sizeof name, &length)));
             SQLDisconnect(raw);
             SQLFreeHandle(SQL_HANDLE_DBC, raw);
         }
         else
-            EXPECT_EQ(asked, SQL_INVALID_HANDLE) << "the connection was left unfreed";
+            EXPECT_TRUE(testsupport::ConnectionFreed(raw)) << "the connection was left unfreed";
     }
 }
 

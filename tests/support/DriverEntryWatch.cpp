@@ -14,8 +14,15 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
+#include <mutex>
+#include <vector>
+
 namespace
 {
+std::mutex g_freedLock;
+std::vector<const void*> g_freedConnections;
+
 // The driver manager's own entry point of that name, of the type the
 // driver manager's headers declare for it.
 template <typename Function> Function Next(const char* name)
@@ -29,6 +36,19 @@ namespace testsupport
 bool DriverEntryWatchInstalled()
 {
     return Next<void*>("SQLExecDirectW") != nullptr;
+}
+
+bool ConnectionFreed(const void* connection)
+{
+    std::lock_guard lock(g_freedLock);
+    return std::find(g_freedConnections.begin(), g_freedConnections.end(), connection) !=
+           g_freedConnections.end();
+}
+
+void ForgetFreedConnections()
+{
+    std::lock_guard lock(g_freedLock);
+    g_freedConnections.clear();
 }
 } // namespace testsupport
 
@@ -75,7 +95,6 @@ OV_ROUTED_ENTRY(SQLDriverConnectW, (SQLHDBC a, SQLHWND b, SQLWCHAR* c, SQLSMALLI
 // An environment or connection handle stays in the driver manager until the
 // connect; a statement handle reaches the driver.
 OV_ROUTED_ENTRY_IF(SQLAllocHandle, (SQLSMALLINT a, SQLHANDLE b, SQLHANDLE* c), (a, b, c), a == SQL_HANDLE_STMT)
-OV_ROUTED_ENTRY_IF(SQLFreeHandle, (SQLSMALLINT a, SQLHANDLE b), (a, b), a == SQL_HANDLE_STMT)
 OV_ROUTED_ENTRY(SQLCancel, (SQLHSTMT a), (a))
 OV_ROUTED_ENTRY(SQLGetData, (SQLHSTMT a, SQLUSMALLINT b, SQLSMALLINT c, SQLPOINTER d, SQLLEN e, SQLLEN* f), (a, b, c, d, e, f))
 OV_ROUTED_ENTRY(SQLNumResultCols, (SQLHSTMT a, SQLSMALLINT* b), (a, b))
@@ -113,3 +132,19 @@ OV_ROUTED_ENTRY(SQLSetStmtAttrW, (SQLHSTMT a, SQLINTEGER b, SQLPOINTER c, SQLINT
 OV_ROUTED_ENTRY(SQLCloseCursor, (SQLHSTMT a), (a))
 } // extern "C"
 // clang-format on
+
+// A statement handle reaches the driver; a connection handle freed is noted
+// first, since asking the driver manager about it afterwards reads freed
+// memory.
+extern "C" SQLRETURN SQL_API SQLFreeHandle(SQLSMALLINT type, SQLHANDLE handle)
+{
+    if (type == SQL_HANDLE_STMT)
+        ADODB::NoteDriverEntry("SQLFreeHandle");
+    if (type == SQL_HANDLE_DBC)
+    {
+        std::lock_guard lock(g_freedLock);
+        g_freedConnections.push_back(handle);
+    }
+    static const auto next = Next<decltype(&::SQLFreeHandle)>("SQLFreeHandle");
+    return next(type, handle);
+}

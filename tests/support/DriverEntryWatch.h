@@ -9,4 +9,8 @@ namespace testsupport
 {
 // True when the driver manager's own entry points were found behind ours.
 bool DriverEntryWatchInstalled();
+// Whether SQLFreeHandle was asked to free the connection handle since the
+// last ForgetFreedConnections: a freed handle is never asked about itself.
+bool ConnectionFreed(const void* connection);
+void ForgetFreedConnections();
 } // namespace testsupport
