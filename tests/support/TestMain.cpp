@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/ado/DriverCall.h"
 #include "platform/ui/Application.h"
 
 #include <QApplication>
@@ -15,6 +16,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+
+#include <unistd.h>
 
 namespace testsupport
 {
@@ -164,5 +167,18 @@ int main(int argc, char** argv)
         return 1;
     ::testing::InitGoogleTest(&argc, argv);
     ui::SetModalAnswerer(testsupport::FailUnexpectedModal);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // A test may leave a driver call handed away (a closed connection's
+    // disconnect) still inside the driver, whose clean-up at exit would
+    // destroy the locks that call holds. As the program itself does, such a
+    // call is given a moment (none once a call has missed its deadline), and
+    // one still running ends the tests without the libraries' clean-up.
+    if (!ADODB::GivenUpDriverCallsRunning())
+        ADODB::WaitForAbandonedDriverCalls(5000);
+    if (ADODB::AbandonedDriverCallsRunning())
+    {
+        std::fflush(nullptr);
+        ::_exit(result);
+    }
+    return result;
 }
