@@ -10,6 +10,7 @@
 #include "editor/ForeignPaste.h"
 #include "platform/ui/ForeignPasteGuard.h"
 #include "tests/display/DisplayTest.h"
+#include "tests/support/EventLoopWatch.h"
 
 #include <gtest/gtest.h>
 
@@ -17,46 +18,13 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPointer>
-#include <QTimer>
 
-#include <algorithm>
+#include <vector>
 
 namespace displaytest
 {
 namespace
 {
-// The longest time the window's event loop stood still, by a timer on the
-// window's thread that should fire every 10 ms.
-class LoopWatch
-{
-public:
-    LoopWatch()
-    {
-        m_clock.start();
-        m_timer.setInterval(10);
-        QObject::connect(&m_timer, &QTimer::timeout,
-                         [this]
-                         {
-                             const qint64 now = m_clock.elapsed();
-                             m_nLongest = std::max(m_nLongest, now - m_nLast);
-                             m_nLast = now;
-                         });
-        m_timer.start();
-    }
-    void Reset()
-    {
-        m_nLast = m_clock.elapsed();
-        m_nLongest = 0;
-    }
-    qint64 Longest() const { return std::max(m_nLongest, m_clock.elapsed() - m_nLast); }
-
-private:
-    QElapsedTimer m_clock;
-    QTimer m_timer;
-    qint64 m_nLast = 0;
-    qint64 m_nLongest = 0;
-};
-
 class SilentClipboardOwnerTest : public DisplayTest
 {
 protected:
@@ -83,7 +51,7 @@ TEST_F(SilentClipboardOwnerTest, TheWindowAnswersAndEscEndsEveryPasteOfAnOwnerTh
     ASSERT_TRUE(WaitUntil([&] { return ActiveIn(a, editor); })) << RunState(a);
     editor->moveCursor(QTextCursor::End);
 
-    LoopWatch loop;
+    testsupport::EventLoopWatch loop;
     const auto loopAnswered = [&](const char* step)
     {
         EXPECT_LT(loop.Longest(), 500)

@@ -29,6 +29,12 @@ public:
     EventLoopWatch(const EventLoopWatch&) = delete;
     EventLoopWatch& operator=(const EventLoopWatch&) = delete;
 
+    // Counts from now on, as if the watch had just been made.
+    void Reset()
+    {
+        m_last = m_clock.elapsed();
+        m_longest = 0;
+    }
     qint64 Longest() const { return std::max(m_longest, m_clock.elapsed() - m_last); }
 
 private:
