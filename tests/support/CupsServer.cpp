@@ -37,6 +37,8 @@ bool CupsServer::RunTool(const QString& tool, const QStringList& arguments, QStr
     SpawnedProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("CUPS_SERVER"), Socket());
+    // The tools' answers are read as words; keep them in English.
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
     process.SetEnvironment(environment);
     process.SetMergedChannels(true);
     if (!process.Start(tool, arguments))
@@ -96,8 +98,15 @@ bool CupsServer::Start(const QString& queue, QString& error)
                                "does)");
         return false;
     }
+    // lpstat -r ends well whether or not the scheduler answers; only its
+    // words tell. On a busy machine cupsd may take a while to listen.
+    const auto schedulerAnswers = [this](QString& output)
+    {
+        return RunTool(QStringLiteral("lpstat"), {"-r"}, output) &&
+               output.contains(QStringLiteral("scheduler is running"));
+    };
     QString output;
-    for (QDeadlineTimer deadline(30000); !RunTool(QStringLiteral("lpstat"), {"-r"}, output);)
+    for (QDeadlineTimer deadline(30000); !schedulerAnswers(output);)
     {
         if (!m_scheduler.IsRunning() || deadline.hasExpired())
         {
