@@ -6,6 +6,7 @@
 // file). The real program on the lane's X server, in a home of its own; the
 // keys are the user's.
 #include "tests/display/XSession.h"
+#include "tests/support/ClientCsv.h"
 #include "tests/support/MariaDbServer.h"
 #include "tests/support/SpawnedProcess.h"
 #include "tests/support/UnattendedRun.h"
@@ -14,7 +15,6 @@
 
 #include <QDirIterator>
 #include <QFile>
-#include <QProcess>
 
 namespace displaytest
 {
@@ -22,20 +22,6 @@ namespace
 {
 // Not a word any caption, list or message holds by itself.
 const QString kSecret = QStringLiteral("Ov7Sesame41");
-
-// The rows the server's own client gives for query, as root.
-QString MariaDbAnswer(const QString& query)
-{
-    const testsupport::MariaDbServer& server = testsupport::MariaDbServer::Shared();
-    QProcess client;
-    client.start(QStringLiteral("mariadb"),
-                 {"--no-defaults", "-S", server.SocketPath(), "-u", server.User(), "-N", "-B", "-e",
-                  query, server.Database()});
-    if (!client.waitForFinished(30000) || client.exitCode() != 0)
-        return QStringLiteral("<mariadb failed: %1>")
-            .arg(QString::fromLocal8Bit(client.readAllStandardError()));
-    return QString::fromUtf8(client.readAllStandardOutput()).trimmed();
-}
 
 // Types text of letters and digits as the user does, key by key.
 void TypeText(XSession& x, const QString& text)
@@ -72,10 +58,10 @@ TEST(TypedLoginPasswordTest, APasswordTypedAtTheLoginPromptIsInNoTitleAndNoFileA
     ASSERT_TRUE(x.IsOpen()) << "no X server here: the lane runs under tests/scripts/display-lane";
     ASSERT_FALSE(testsupport::UnattendedProgramFolder().isEmpty()) << "OV_PROGRAM_DIR is not set";
     const testsupport::MariaDbServer& server = testsupport::MariaDbServer::Shared();
-    ASSERT_EQ(MariaDbAnswer("CREATE USER IF NOT EXISTS 'ovtyped'@'localhost' IDENTIFIED BY '" +
-                            kSecret + "'; GRANT ALL ON " + server.Database() +
-                            ".* TO 'ovtyped'@'localhost'"),
-              QString());
+    testsupport::RunMariaDbScript(
+        "CREATE USER IF NOT EXISTS 'ovtyped'@'localhost' IDENTIFIED BY '" + kSecret +
+        "'; GRANT ALL ON " + server.Database() + ".* TO 'ovtyped'@'localhost';");
+    ASSERT_FALSE(HasFailure());
 
     const QString home = testsupport::MakeUnattendedHome("typedlogin");
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
