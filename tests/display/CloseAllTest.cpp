@@ -216,6 +216,9 @@ TEST_F(CloseAllTest, UnderEachSaveQuestionOfTheIdleWalkTheTitleNamesTheWindowAsk
             clickNo);
     script.Then(QStringLiteral("the questions gone"),
                 [&] { return !QApplication::activeModalWidget(); });
+    // A window the walk closes is deleted a moment later: it is watched, not
+    // read.
+    std::vector<QPointer<CChildFrame>> watched(changed.begin(), changed.end());
     const bool bRan = script.Run();
     running->OnCancelQuery();
     EXPECT_TRUE(WaitForEnd(running, 30000));
@@ -229,8 +232,8 @@ TEST_F(CloseAllTest, UnderEachSaveQuestionOfTheIdleWalkTheTitleNamesTheWindowAsk
                       &other == &a)
                 << "under the question about " << a.name.toStdString() << " the title is \""
                 << a.title.toStdString() << "\"";
-    for (CChildFrame* window : changed)
-        EXPECT_TRUE(window->IsDestroyed());
+    for (const QPointer<CChildFrame>& window : watched)
+        EXPECT_TRUE(!window || window->IsDestroyed());
 }
 
 } // namespace
