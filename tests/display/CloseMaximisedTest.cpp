@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QMdiArea>
+#include <QPointer>
 #include <QStyle>
 
 #include <algorithm>
@@ -83,6 +84,8 @@ TEST_F(CloseMaximisedTest, CtrlF4OnAMaximisedWindowLeavesAShownWindowActiveThatT
 
         KeyReceiver typed(Qt::Key_V);
         CChildFrame* activeAfter = nullptr;
+        // Deleted a moment after it is closed: watched, not read.
+        const QPointer<CChildFrame> closed = mine;
         UserScript script;
         script
             .Then(
@@ -93,7 +96,7 @@ TEST_F(CloseMaximisedTest, CtrlF4OnAMaximisedWindowLeavesAShownWindowActiveThatT
                 [&]
                 {
                     activeAfter = ActiveQueryWindow();
-                    return mine->IsDestroyed() && activeAfter && XActive(frame) &&
+                    return (!closed || closed->IsDestroyed()) && activeAfter && XActive(frame) &&
                            QApplication::focusWidget();
                 },
                 [&] { x.PressKey(Qt::Key_V); })
@@ -146,11 +149,14 @@ TEST_F(CloseMaximisedTest, CtrlF4OnAMaximisedWindowBringsBackTheOneUsedBeforeItM
     for (int n = int(used.size()) - 1; n >= 2; --n)
     {
         SCOPED_TRACE(n);
-        CChildFrame* closing = used[std::size_t(n)];
+        const QPointer<CChildFrame> closing = used[std::size_t(n)];
         CChildFrame* previous = used[std::size_t(n) - 1];
         x.PressKey(Qt::Key_F4, Qt::ControlModifier);
         ASSERT_TRUE(WaitUntil(
-            [&] { return closing->IsDestroyed() && ActiveQueryWindow() && XActive(frame); },
+            [&] {
+                return (!closing || closing->IsDestroyed()) && ActiveQueryWindow() &&
+                       XActive(frame);
+            },
             kSettleMs));
         testsupport::SettleEvents();
         EXPECT_EQ(ActiveQueryWindow(), previous)
