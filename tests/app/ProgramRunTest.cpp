@@ -3,11 +3,12 @@
 // that exit wrote the settings.
 #include "app/SingleInstance.h"
 #include "platform/shell/InstanceSocket.h"
+#include "tests/support/SpawnedProcess.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/UnattendedRun.h"
 
 #include <gtest/gtest.h>
 
-#include "tests/support/SpawnedProcess.h"
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -29,11 +30,7 @@ QString ProgramFolder()
 
 QProcessEnvironment EnvironmentIn(const QString& home)
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("HOME", home);
-    env.insert("XDG_CONFIG_HOME", home + "/config");
-    env.insert("XDG_DATA_HOME", home + "/data");
-    env.insert("XDG_RUNTIME_DIR", home + "/runtime");
+    QProcessEnvironment env = testsupport::HomeEnvironment(home);
     env.insert("QT_QPA_PLATFORM", "offscreen");
     return env;
 }

@@ -423,11 +423,7 @@ namespace
 bool StartWithoutOverrideRights(testsupport::SpawnedProcess& program, const QString& home,
                                 const QStringList& arguments)
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("HOME", home);
-    env.insert("XDG_CONFIG_HOME", home + "/config");
-    env.insert("XDG_DATA_HOME", home + "/data");
-    env.insert("XDG_RUNTIME_DIR", home + "/runtime");
+    QProcessEnvironment env = testsupport::HomeEnvironment(home);
     env.remove("DISPLAY");
     env.remove("WAYLAND_DISPLAY");
     env.remove("QT_QPA_PLATFORM");

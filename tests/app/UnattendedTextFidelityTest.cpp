@@ -256,11 +256,7 @@ TEST_F(UnattendedTextFidelityTest, ConnectionTextUtf8CannotCarryIsRefusedNamingI
         testsupport::RunSqlite3Script(QFile::decodeName(existing), "CREATE TABLE kept (a);");
         const auto before = WorkFiles();
         testsupport::SpawnedProcess program;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("HOME", home);
-        env.insert("XDG_CONFIG_HOME", home + "/config");
-        env.insert("XDG_DATA_HOME", home + "/data");
-        env.insert("XDG_RUNTIME_DIR", home + "/runtime");
+        QProcessEnvironment env = testsupport::HomeEnvironment(home);
         env.remove("DISPLAY");
         env.remove("WAYLAND_DISPLAY");
         env.remove("QT_QPA_PLATFORM");
@@ -437,11 +433,7 @@ TEST_F(UnattendedTextFidelityTest, AUserDataSourcesDatabaseIsNeverTheOutputWhate
                    ("[OvAccountDsn]\nDriver=SQLite3\nDatabase=" + database + "\n").toUtf8());
     WriteWholeFile(work + "/q.sql", "SELECT 1 AS a;\n");
     testsupport::SpawnedProcess program;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("HOME", home);
-    env.insert("XDG_CONFIG_HOME", home + "/config");
-    env.insert("XDG_DATA_HOME", home + "/data");
-    env.insert("XDG_RUNTIME_DIR", home + "/runtime");
+    QProcessEnvironment env = testsupport::HomeEnvironment(home);
     env.insert("OV_TEST_PASSWORD_HOME", accountHome);
     env.insert("LD_PRELOAD", SanitizerRuntimeFirst(OV_TEST_PASSWORD_HOME_PATH));
     env.remove("ODBCINI");

@@ -8,6 +8,7 @@
 #include "tests/support/ExecuteTestSupport.h"
 #include "tests/support/SpawnedProcess.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/UnattendedRun.h"
 
 #include <gtest/gtest.h>
 
@@ -19,18 +20,6 @@ namespace displaytest
 {
 namespace
 {
-QProcessEnvironment EnvironmentIn(const QString& home)
-{
-    // The lane's display and the fixture's data sources come with the
-    // test's own environment.
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("HOME", home);
-    env.insert("XDG_CONFIG_HOME", home + "/config");
-    env.insert("XDG_DATA_HOME", home + "/data");
-    env.insert("XDG_RUNTIME_DIR", home + "/runtime");
-    return env;
-}
-
 bool WriteFile(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
@@ -58,7 +47,7 @@ TEST(SecondStartTest, AFileNamedBySecondStartOpensInAFirstStartedWithSwitches)
     ASSERT_TRUE(WriteFile(second, "select 2"));
 
     testsupport::SpawnedProcess running;
-    running.SetEnvironment(EnvironmentIn(home));
+    running.SetEnvironment(testsupport::HomeEnvironment(home));
     running.SetMergedChannels(true);
     ASSERT_TRUE(running.Start(folder + "/OVADO61", {"-c", "DSN=OvSecondStart", "-f", first}));
     // The first start's window names its file once the file is open.
@@ -69,7 +58,7 @@ TEST(SecondStartTest, AFileNamedBySecondStartOpensInAFirstStartedWithSwitches)
         << running.ReadAll().toStdString();
 
     testsupport::SpawnedProcess later;
-    later.SetEnvironment(EnvironmentIn(home));
+    later.SetEnvironment(testsupport::HomeEnvironment(home));
     later.SetMergedChannels(true);
     ASSERT_TRUE(later.Start(folder + "/OVADO61", {second}));
     // This process keeps answering X while it waits: it may own the primary

@@ -57,11 +57,7 @@ TEST(SignalledRunTest, ASignalEndsARunWithADisplayWithoutAskingAndCommitsNothing
             home + "/work/g1.sql",
             ("INSERT INTO " + table + " VALUES (1)\nGO\nSELECT pg_sleep(60)\nGO\n").toUtf8());
         const QString logPath = home + "/work/run.log";
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("HOME", home);
-        env.insert("XDG_CONFIG_HOME", home + "/config");
-        env.insert("XDG_DATA_HOME", home + "/data");
-        env.insert("XDG_RUNTIME_DIR", home + "/runtime");
+        QProcessEnvironment env = testsupport::HomeEnvironment(home);
         // The lane's display, as a user's session has one.
         env.remove("QT_QPA_PLATFORM");
         ASSERT_FALSE(env.value("DISPLAY").isEmpty()) << "no display";

@@ -64,13 +64,8 @@ TEST(TypedLoginPasswordTest, APasswordTypedAtTheLoginPromptIsInNoTitleAndNoFileA
     ASSERT_FALSE(HasFailure());
 
     const QString home = testsupport::MakeUnattendedHome("typedlogin");
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("HOME", home);
-    env.insert("XDG_CONFIG_HOME", home + "/config");
-    env.insert("XDG_DATA_HOME", home + "/data");
-    env.insert("XDG_RUNTIME_DIR", home + "/runtime");
     testsupport::SpawnedProcess program;
-    program.SetEnvironment(env);
+    program.SetEnvironment(testsupport::HomeEnvironment(home));
     program.SetWorkingFolder(home + "/work");
     program.SetMergedChannels(true);
     // The driver writes its key as "Driver=" in the string it completes.

@@ -12,6 +12,7 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
@@ -42,17 +43,25 @@ inline QString MakeUnattendedHome(const QString& prefix)
     return home;
 }
 
-// Starts the program without waiting for its end; false when it did not start.
-// A launcher, when given, is started in its place with the program's path
-// and arguments after its own name.
-inline bool StartUnattended(SpawnedProcess& program, const QString& home,
-                            const QStringList& arguments, const QString& launcher = QString())
+// This process's environment with home as the user's home and the places
+// under it where the program keeps its settings, data and runtime files.
+inline QProcessEnvironment HomeEnvironment(const QString& home)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("HOME", home);
     env.insert("XDG_CONFIG_HOME", home + "/config");
     env.insert("XDG_DATA_HOME", home + "/data");
     env.insert("XDG_RUNTIME_DIR", home + "/runtime");
+    return env;
+}
+
+// Starts the program without waiting for its end; false when it did not start.
+// A launcher, when given, is started in its place with the program's path
+// and arguments after its own name.
+inline bool StartUnattended(SpawnedProcess& program, const QString& home,
+                            const QStringList& arguments, const QString& launcher = QString())
+{
+    QProcessEnvironment env = HomeEnvironment(home);
     env.remove("DISPLAY");
     env.remove("WAYLAND_DISPLAY");
     env.remove("QT_QPA_PLATFORM");
