@@ -36,12 +36,12 @@ void TypeText(XSession& x, const QString& text)
     }
 }
 
-// Every file under folder with its contents.
+// Every regular file under folder with its contents (not the instance
+// socket or any other special file, which an open could wait on).
 std::vector<std::pair<QString, QByteArray>> FilesUnder(const QString& folder)
 {
     std::vector<std::pair<QString, QByteArray>> files;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System,
-                    QDirIterator::Subdirectories);
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext())
     {
         QFile file(it.next());
