@@ -5,6 +5,7 @@
 #include "app/MainFrame.h"
 
 #include "app/MainApp.h"
+#include "common/ErrorText.h"
 #include "common/ProductInfo.h"
 #include "common/RichEditHelpers.h"
 #include "dialogs/CustomizeApplicationStartup.h"
@@ -30,14 +31,23 @@ namespace
 const QString kEditorSection = QStringLiteral("Options\\Editor");
 
 // Makes the program the desktop's opener of .sql files, or takes that back.
-// A registration that fails leaves the desktop as it was; the option itself
-// is stored all the same, as the shell's registration never reported.
+// A registration that fails leaves the desktop's files as they were and
+// says which file it could not write and why; the option itself is stored
+// all the same.
 void RegisterSqlFileType(BOOL bRegister)
 {
     QString error;
-    shell::RegisterFileType(QStringLiteral("ovado61"), QString::fromLatin1(kProductTitle),
-                            QCoreApplication::applicationFilePath(),
-                            QStringLiteral("application/sql"), bRegister != FALSE, error);
+    shell::FileTypeFailure failure;
+    if (shell::RegisterFileType(QStringLiteral("ovado61"), QString::fromLatin1(kProductTitle),
+                                QCoreApplication::applicationFilePath(),
+                                QStringLiteral("application/sql"), bRegister != FALSE, error,
+                                &failure))
+        return;
+    AfxMessageBox(failure.path.isEmpty()
+                      ? error
+                      : QStringLiteral("'%1'\n").arg(failure.path) +
+                            GetFileExceptionText(FileExceptionCauseFromErrno(failure.error)),
+                  MB_ICONSTOP);
 }
 
 void WriteEnvValue(const EnvSettingValue& value, int nValue)

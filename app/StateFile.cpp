@@ -3,13 +3,13 @@
 #include "common/ConnectionStrings.h"
 #include "common/ErrorText.h"
 #include "common/FileHelpers.h"
+#include "platform/file/WholeFile.h"
 #include "platform/registry/Profile.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSet>
 #include <QStringDecoder>
 
@@ -216,7 +216,6 @@ bool ValueReadsBack(const QString& key, const QString& value)
            LineReadsBack(line);
 }
 
-
 // The folder of a folder-location line, or a null text when it has no marker.
 QString FolderOfEntry(const QString& line)
 {
@@ -372,33 +371,24 @@ bool WriteStateFile(const QString& path, const StateFileData& data, bool savingA
         return false;
     }
 
-    // QSaveFile writes next to the state file and renames over it on commit;
-    // without a commit its destructor removes the temporary file.
-    QSaveFile file(path);
-    errno = 0;
-    if (!file.open(QIODevice::WriteOnly))
+    // The text goes to a private file beside the state file, renamed over it
+    // once all of it is on the disk; without a commit the file goes.
+    CWholeFile file(path, CWholeFile::Access::Private);
+    if (!file.Open() || !file.Write(text))
     {
-        error = FailureText(path, OpenErrorNumber(path, errno));
-        return false;
-    }
-    errno = 0;
-    if (!file.setPermissions(kFileMode) || file.write(text) != text.size() || !file.flush())
-    {
-        error = FailureText(path, errno);
-        file.cancelWriting();
+        error = FailureText(path, file.Error());
         return false;
     }
     if (!stateFileRead)
     {
         // The file could not be read at start-up: what it holds is unknown, so
         // it is never replaced.
-        file.cancelWriting();
+        file.Discard();
         return true;
     }
-    errno = 0;
-    if (!file.commit())
+    if (!file.Commit())
     {
-        error = FailureText(path, errno);
+        error = FailureText(path, file.Error());
         return false;
     }
     return true;

@@ -3,12 +3,12 @@
 #include "app/ConnRecentList.h"
 #include "common/ErrorText.h"
 #include "common/ProductInfo.h"
+#include "platform/file/WholeFile.h"
 #include "platform/registry/Profile.h"
 #include "platform/registry/RegistryStore.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <cerrno>
 #include <initializer_list>
@@ -398,14 +398,10 @@ bool ReadV5StateFile(const QString& path, const SettingsFileHost& host, QByteArr
 
 bool WriteStateText(const QString& path, const QByteArray& text, QString& error)
 {
-    QSaveFile file(path);
-    errno = 0;
-    if (file.open(QIODevice::WriteOnly) &&
-        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner) &&
-        file.write(text) == text.size() && file.commit())
+    const int failure = CWholeFile::WriteWhole(path, text, CWholeFile::Access::Private);
+    if (failure == 0)
         return true;
-    error = "'" + path + "'.\n" +
-            GetFileExceptionText(FileExceptionCauseFromErrno(errno ? errno : EIO));
+    error = "'" + path + "'.\n" + GetFileExceptionText(FileExceptionCauseFromErrno(failure));
     return false;
 }
 

@@ -2,6 +2,7 @@
 
 #include "common/ErrorText.h"
 #include "platform/com/LastError.h"
+#include "platform/file/WholeFile.h"
 #include "platform/shell/Folders.h"
 #include "platform/shell/Launch.h"
 #include "platform/shell/Tools.h"
@@ -10,7 +11,6 @@
 #include <QFileInfo>
 #include <QMimeDatabase>
 #include <QProcess>
-#include <QSaveFile>
 #include <QUrl>
 
 #include <cerrno>
@@ -225,12 +225,9 @@ QString GetFileExtension(const QString& path)
 bool WriteFileWhole(const QString& path, const QByteArray& bytes, QString& error)
 {
     error.clear();
-    QSaveFile file(path);
-    errno = 0;
-    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
+    const int err = CWholeFile::WriteWhole(path, bytes);
+    if (err == 0)
         return true;
-    const int err = errno ? errno : EIO;
-    file.cancelWriting();
     error = u'\'' + path + QStringLiteral("'\n") +
             GetFileExceptionText(FileExceptionCauseFromErrno(err));
     return false;

@@ -34,57 +34,26 @@ QString SystemFailureText(LONG code)
 
 bool WriteWholeFile(const QString& path, const QByteArray& bytes, QString& error)
 {
-    QSaveFile file(path);
-    errno = 0;
-    if (!OpenPrivate(file, error))
-        return false;
-    errno = 0;
-    if (file.write(bytes) != bytes.size() || !file.flush())
-    {
-        error = FileFailureText(path, errno ? errno : ENOSPC);
-        file.cancelWriting();
-        return false;
-    }
-    errno = 0;
-    if (!file.commit())
-    {
-        error = FileFailureText(path, errno ? errno : EIO);
-        return false;
-    }
-    return true;
-}
-
-bool OpenPrivate(QSaveFile& file, QString& error)
-{
-    errno = 0;
-    if (!file.open(QIODevice::WriteOnly))
-    {
-        error = FileFailureText(file.fileName(), errno ? errno : EACCES);
-        return false;
-    }
     // Settings name connections and folders: private to the user.
-    if (!file.setPermissions(QFile::ReadOwner | QFile::WriteOwner))
-    {
-        error = FileFailureText(file.fileName(), errno ? errno : EACCES);
-        file.cancelWriting();
-        return false;
-    }
-    return true;
+    const int failure = CWholeFile::WriteWhole(path, bytes, CWholeFile::Access::Private);
+    if (failure == 0)
+        return true;
+    error = FileFailureText(path, failure);
+    return false;
 }
 
-bool ReplaceStateFile(QSaveFile& pending, QString& error)
+bool ReplaceStateFile(CWholeFile& pending, QString& error)
 {
-    errno = 0;
-    if (!pending.commit())
+    if (!pending.Commit())
     {
-        error = FileFailureText(pending.fileName(), errno ? errno : EIO);
+        error = FileFailureText(pending.Path(), pending.Error());
         return false;
     }
     return true;
 }
 
-bool PrepareStateFile(QSaveFile& pending, const QByteArray& stateText, const SettingsFileHost& host,
-                      QString& error)
+bool PrepareStateFile(CWholeFile& pending, const QByteArray& stateText,
+                      const SettingsFileHost& host, QString& error)
 {
     QByteArray checked;
     if (!host.checkStateText || !host.checkStateText(stateText, checked, error))
@@ -93,25 +62,21 @@ bool PrepareStateFile(QSaveFile& pending, const QByteArray& stateText, const Set
             error = QString::fromLatin1(kUnknownErrorText);
         return false;
     }
-    if (!OpenPrivate(pending, error))
-        return false;
-    errno = 0;
-    if (pending.write(checked) != checked.size() || !pending.flush())
+    if (!pending.Open() || !pending.Write(checked))
     {
-        error = FileFailureText(pending.fileName(), errno ? errno : ENOSPC);
-        pending.cancelWriting();
+        error = FileFailureText(pending.Path(), pending.Error());
         return false;
     }
     return true;
 }
 
-bool CommitImport(CRegistryBatch& batch, QSaveFile* pendingState, QString& error)
+bool CommitImport(CRegistryBatch& batch, CWholeFile* pendingState, QString& error)
 {
     const LONG saved = batch.Commit();
     if (saved != ERROR_SUCCESS)
     {
         if (pendingState)
-            pendingState->cancelWriting();
+            pendingState->Discard();
         error = "The imported settings could not be saved; the current settings are kept.\n" +
                 SystemFailureText(saved);
         return false;
@@ -412,7 +377,7 @@ bool ReadSettingsFile(const QString& path, QString& error, const SettingsFileHos
     QByteArray records = text.left(qMax<qsizetype>(0, trailer - 1));
     const QByteArray stateText = text.mid(trailer + 2 * kTagLength + 1);
 
-    QSaveFile pendingState(host.stateFilePath);
+    CWholeFile pendingState(host.stateFilePath, CWholeFile::Access::Private);
     if (!PrepareStateFile(pendingState, stateText, host, error))
         return false;
 
@@ -426,7 +391,7 @@ bool ReadSettingsFile(const QString& path, QString& error, const SettingsFileHos
         RegCreateKeyEx(HKEY_CURRENT_USER, MakerKeyPath(), KEY_ALL_ACCESS, &maker.m_hKey);
     if (opened != ERROR_SUCCESS)
     {
-        pendingState.cancelWriting();
+        pendingState.Discard();
         error = SystemFailureText(opened);
         return false;
     }
@@ -446,7 +411,7 @@ bool ReadSettingsFile(const QString& path, QString& error, const SettingsFileHos
             // Nothing of it is kept: the registry as the file holds it, the
             // state file as it was.
             batch.Abandon();
-            pendingState.cancelWriting();
+            pendingState.Discard();
             error = QString::fromLatin1(kSettingsCanceledText);
             return false;
         }

@@ -5,9 +5,8 @@
 #pragma once
 
 #include "dialogs/SettingsFile.h"
+#include "platform/file/WholeFile.h"
 #include "platform/registry/Registry.h"
-
-#include <QSaveFile>
 
 class CRegistryBatch;
 
@@ -17,18 +16,17 @@ namespace settingsfile
 QString FileFailureText(const QString& path, int errorNumber);
 // The system text of a registry result, or the unknown-error text.
 QString SystemFailureText(LONG code);
-// Opens a file for a whole write with mode 0600.
-bool OpenPrivate(QSaveFile& file, QString& error);
-// Writes bytes to a temporary file beside path and renames it over path.
+// Writes bytes to a private (0600) temporary file beside path and renames it
+// over path; the old file stays as it was on any failure.
 bool WriteWholeFile(const QString& path, const QByteArray& bytes, QString& error);
-// Has the host check the state text and writes the checked text to pending,
-// not yet in place.
-bool PrepareStateFile(QSaveFile& pending, const QByteArray& stateText, const SettingsFileHost& host,
-                      QString& error);
+// Has the host check the state text and writes the checked text to pending
+// (made with CWholeFile::Access::Private), not yet in place.
+bool PrepareStateFile(CWholeFile& pending, const QByteArray& stateText,
+                      const SettingsFileHost& host, QString& error);
 // Puts a prepared state file in place.
-bool ReplaceStateFile(QSaveFile& pending, QString& error);
+bool ReplaceStateFile(CWholeFile& pending, QString& error);
 // Saves the batch's registry changes in one write; then, and only then,
 // puts the prepared state file (when there is one) in place. A failed save
 // drops the changes and the prepared file.
-bool CommitImport(CRegistryBatch& batch, QSaveFile* pendingState, QString& error);
+bool CommitImport(CRegistryBatch& batch, CWholeFile* pendingState, QString& error);
 } // namespace settingsfile

@@ -279,7 +279,7 @@ bool RestoreSettingsHive(QString& error, const QString& hivePath, const QString&
         nItems = reader.Items();
     }
 
-    QSaveFile pendingState(host.stateFilePath);
+    CWholeFile pendingState(host.stateFilePath, CWholeFile::Access::Private);
     if (copyCompanion)
     {
         QFile companion(companionPath);
@@ -309,7 +309,7 @@ bool RestoreSettingsHive(QString& error, const QString& hivePath, const QString&
         // Nothing is saved: the settings and the state file stay as they were.
         batch.Abandon();
         if (copyCompanion)
-            pendingState.cancelWriting();
+            pendingState.Discard();
         if (result == kStopped)
             return canceled();
         error = SystemFailureText(result);

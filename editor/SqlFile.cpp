@@ -1,10 +1,11 @@
 #include "editor/SqlFile.h"
 
+#include "common/ErrorText.h"
 #include "common/RegularFiles.h"
+#include "platform/file/WholeFile.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 namespace
@@ -344,16 +345,10 @@ bool WriteSqlFile(const QString& path, const QString& text, bool bCrLf, QString&
     error.clear();
     const QByteArray bytes =
         (bCrLf ? ReplaceChar(text, QLatin1Char('\n'), u"\r\n") : text).toUtf8();
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    if (const int failure = CWholeFile::WriteWhole(path, bytes))
     {
-        error = QStringLiteral("'%1'\n%2").arg(path, file.errorString());
-        return false;
-    }
-    if (file.write(bytes) != bytes.size() || !file.commit())
-    {
-        error = QStringLiteral("'%1'\n%2").arg(path, file.errorString());
-        file.cancelWriting();
+        error = QStringLiteral("'%1'\n").arg(path) +
+                GetFileExceptionText(FileExceptionCauseFromErrno(failure));
         return false;
     }
     return true;

@@ -2,10 +2,9 @@
 
 #include "results/FileException.h"
 
-#include <QFileInfo>
-
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 
 namespace
 {
@@ -25,7 +24,7 @@ CAtomicFileWriter::~CAtomicFileWriter()
 
 void CAtomicFileWriter::Raise(int err)
 {
-    const QString detail = m_file.errorString();
+    const QString detail = QString::fromLocal8Bit(std::strerror(err != 0 ? err : EIO));
     Discard();
     throw CFileException(err != 0 ? FileExceptionCauseFromErrno(err)
                                   : FileExceptionCause::genericException,
@@ -34,13 +33,8 @@ void CAtomicFileWriter::Raise(int err)
 
 void CAtomicFileWriter::Open()
 {
-    errno = 0;
-    if (!m_file.open(QIODevice::WriteOnly))
-    {
-        // A folder under the file's name is refused before the system is
-        // asked, so no error number tells it: it is the system's EISDIR.
-        Raise(errno == 0 && QFileInfo(m_strPath).isDir() ? EISDIR : errno);
-    }
+    if (!m_file.Open())
+        Raise(m_file.Error());
     m_bOpen = true;
     m_nWritten = 0;
     m_buffer.reserve(kWriteChunk + kWriteChunk / 4);
@@ -72,9 +66,8 @@ void CAtomicFileWriter::WriteOut(QByteArrayView bytes)
     const Fault* fault = g_fault.load();
     if (fault && fault->failAfterBytes >= 0 && m_nWritten + bytes.size() > fault->failAfterBytes)
         Raise(ENOSPC);
-    errno = 0;
-    if (m_file.write(bytes.data(), bytes.size()) != bytes.size())
-        Raise(errno);
+    if (!m_file.Write(bytes))
+        Raise(m_file.Error());
     m_nWritten += bytes.size();
 }
 
@@ -84,10 +77,8 @@ void CAtomicFileWriter::Overwrite(qint64 offset, QByteArrayView bytes)
         Raise(EINVAL);
     WriteOut();
     m_buffer.resize(0);
-    errno = 0;
-    if (!m_file.seek(offset) || m_file.write(bytes.data(), bytes.size()) != bytes.size() ||
-        !m_file.seek(m_nWritten))
-        Raise(errno);
+    if (!m_file.seek(offset) || !m_file.Write(bytes) || !m_file.seek(m_nWritten))
+        Raise(m_file.Error() != 0 ? m_file.Error() : EINVAL);
 }
 
 void CAtomicFileWriter::Commit()
@@ -96,16 +87,10 @@ void CAtomicFileWriter::Commit()
     const Fault* fault = g_fault.load();
     if (fault && fault->failCommit)
         Raise(EACCES);
-    errno = 0;
-    if (!m_file.commit())
-    {
-        const int err = errno;
-        m_bOpen = false;
-        throw CFileException(err != 0 ? FileExceptionCauseFromErrno(err)
-                                      : FileExceptionCause::genericException,
-                             m_strPath, m_file.errorString());
-    }
     m_bOpen = false;
+    if (!m_file.Commit())
+        throw CFileException(FileExceptionCauseFromErrno(m_file.Error()), m_strPath,
+                             m_file.errorString());
 }
 
 void CAtomicFileWriter::Discard()
@@ -114,8 +99,7 @@ void CAtomicFileWriter::Discard()
         return;
     m_bOpen = false;
     m_buffer.clear();
-    m_file.cancelWriting();
-    m_file.commit(); // after cancelWriting this only removes the temporary file
+    m_file.Discard();
 }
 
 ScopedFileFault::ScopedFileFault(const CAtomicFileWriter::Fault& fault) : m_fault(fault)

@@ -1,9 +1,11 @@
-// CAtomicFileWriter: writes a file whole or not at all. The bytes go to a
-// temporary file beside the target; Commit renames it over the target only
-// once everything is written and flushed, so a failed or abandoned write
-// (an exception, a stop, a full disk) never touches an existing file and
-// leaves nothing under the target's name. Writes are collected in a buffer
-// and handed to the file in large blocks.
+// CAtomicFileWriter: the exports' and reports' way to write a file whole or
+// not at all, through the platform's CWholeFile: the bytes go to a
+// temporary file beside the target, every write checked as the system
+// answers it; Commit renames it over the target only once everything is
+// written and synced, so a failed or abandoned write (an exception, a
+// stop, a full disk) never touches an existing file and leaves nothing
+// under the target's name. Writes are collected in a buffer and handed to
+// the file in large blocks.
 //
 // One writer per file, used by one thread. Open, Write and Commit raise
 // CFileException (cause and target path) on failure; the destructor
@@ -15,9 +17,10 @@
 // would (disk full, or the final rename refused).
 #pragma once
 
+#include "platform/file/WholeFile.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
-#include <QSaveFile>
 #include <QString>
 
 class CAtomicFileWriter
@@ -58,7 +61,7 @@ private:
     [[noreturn]] void Raise(int err);
 
     QString m_strPath;
-    QSaveFile m_file;
+    CWholeFile m_file;
     QByteArray m_buffer;
     qint64 m_nWritten = 0;
     bool m_bOpen = false;

@@ -12,6 +12,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace
 {
@@ -52,14 +54,21 @@ QString FileFailureText(const QString& path, const QString& reason)
     return QStringLiteral("'") + path + QStringLiteral("'\n") + reason;
 }
 
-// Replaces target by the finished file in one step, so the workbook name
-// never holds a half-made file.
+// Replaces target by the finished file in one step, once the file is on
+// the disk, so the workbook name never holds a half-made file.
 bool ReplaceFile(const QString& finished, const QString& target, QString& error)
 {
-    if (std::rename(QFile::encodeName(finished).constData(),
-                    QFile::encodeName(target).constData()) == 0)
+    const QByteArray from = QFile::encodeName(finished);
+    const int fd = ::open(from.constData(), O_RDONLY | O_CLOEXEC);
+    int failure = fd < 0 ? errno : 0;
+    if (fd >= 0 && ::fsync(fd) != 0)
+        failure = errno;
+    if (fd >= 0 && ::close(fd) != 0 && failure == 0 && errno != EINTR)
+        failure = errno;
+    if (failure == 0 && std::rename(from.constData(), QFile::encodeName(target).constData()) == 0)
         return true;
-    error = FileFailureText(target, QString::fromLocal8Bit(std::strerror(errno)));
+    error = FileFailureText(
+        target, GetFileExceptionText(FileExceptionCauseFromErrno(failure != 0 ? failure : errno)));
     return false;
 }
 } // namespace

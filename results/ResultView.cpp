@@ -5,6 +5,7 @@
 #include "common/LogFontProfile.h"
 #include "common/RichEditHelpers.h"
 #include "common/WindowLock.h"
+#include "platform/file/WholeFile.h"
 #include "platform/registry/Profile.h"
 #include "platform/ui/CmdUI.h"
 #include "platform/ui/Commands.h"
@@ -26,7 +27,6 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QSaveFile>
 #include <QScrollBar>
 #include <QTableView>
 #include <QWheelEvent>
@@ -975,12 +975,11 @@ BOOL CResultView::SaveTextResults()
                        path.left(path.lastIndexOf(QLatin1Char('/')) + 1));
 
     // The file is replaced only once the whole text is written.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    CWholeFile file(path);
+    if (!file.Open())
     {
-        const int err = errno;
         AfxMessageBox(QStringLiteral("'%1'\n").arg(path) +
-                          GetFileExceptionText(FileExceptionCauseFromErrno(err)),
+                          GetFileExceptionText(FileExceptionCauseFromErrno(file.Error())),
                       MB_ICONSTOP);
         return FALSE;
     }
@@ -990,16 +989,13 @@ BOOL CResultView::SaveTextResults()
     if (GetProfileInt(kTextSection, "Save Tabs As Spaces", 0) != 0)
         text.replace(QLatin1Char('\t'), QString(std::max(m_nTabSize, 0), QLatin1Char(' ')));
     const QByteArray bytes = text.toUtf8();
-    errno = 0;
-    const bool bWritten = file.write(bytes) == bytes.size() && file.commit();
-    const int err = errno;
+    const bool bWritten = file.Write(bytes) && file.Commit();
     if (m_pProgramHost)
         m_pProgramHost->SetStatusMessage(QString());
     if (!bWritten)
     {
-        file.cancelWriting();
         AfxMessageBox(QStringLiteral("'") + path + QStringLiteral("'.\n") +
-                          GetFileExceptionText(FileExceptionCauseFromErrno(err)),
+                          GetFileExceptionText(FileExceptionCauseFromErrno(file.Error())),
                       MB_ICONSTOP);
         return FALSE;
     }

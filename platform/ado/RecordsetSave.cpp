@@ -2,8 +2,7 @@
 
 #include "platform/ado/detail/OdbcConnection.h"
 #include "platform/ado/detail/PersistWriters.h"
-
-#include <QSaveFile>
+#include "platform/file/WholeFile.h"
 
 namespace ADODB
 {
@@ -13,14 +12,14 @@ void Recordset::Save(const QString& destination, PersistFormatEnum format)
     RequireOpen();
     // The destination is replaced only by a complete file: a failure half
     // way leaves whatever was there before.
-    QSaveFile file(destination);
-    if (!file.open(QIODevice::WriteOnly))
+    CWholeFile file(destination);
+    if (!file.Open())
         detail::RaiseAdoError(
             detail::kAdoErrOpeningFile,
             QStringLiteral("File could not be opened. %1").arg(file.errorString()),
             QStringLiteral("ADODB.Recordset"));
     Save(file, format);
-    if (!file.commit())
+    if (!file.Commit())
         detail::RaiseWriteError(file);
 }
 

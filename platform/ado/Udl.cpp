@@ -1,11 +1,13 @@
 #include "platform/ado/Udl.h"
 
 #include "platform/ado/ConnectionString.h"
+#include "platform/file/WholeFile.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
+
+#include <cstring>
 
 namespace ADODB
 {
@@ -187,13 +189,12 @@ bool WriteUdlFile(const QString& path, const QString& connectionString, QString&
 
     // A file that keeps a password is readable by its owner only, whatever
     // the umask or the mode of the file it replaces.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) ||
-        (keepsPassword && !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) ||
-        file.write(bytes) != bytes.size() || !file.commit())
+    const int failure = CWholeFile::WriteWhole(
+        path, bytes, keepsPassword ? CWholeFile::Access::Private : CWholeFile::Access::Shared);
+    if (failure != 0)
     {
         error = QStringLiteral("The data link file '%1' cannot be written: %2")
-                    .arg(path, file.errorString());
+                    .arg(path, QString::fromLocal8Bit(std::strerror(failure)));
         return false;
     }
     return true;

@@ -1,12 +1,15 @@
 #include "platform/shell/FileTypes.h"
 
+#include "platform/file/WholeFile.h"
 #include "platform/shell/detail/DesktopEntries.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringList>
+
+#include <cerrno>
+#include <cstring>
 
 namespace shell
 {
@@ -30,17 +33,22 @@ QString QuoteExecArgument(const QString& argument)
     return quoted + '"';
 }
 
-bool WriteWhole(const QString& path, const QByteArray& bytes, QString& error)
+bool WriteWhole(const QString& path, const QByteArray& bytes, QString& error,
+                FileTypeFailure* pFailure)
 {
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
     {
+        if (pFailure)
+            *pFailure = {path, errno != 0 ? errno : EACCES};
         error = QStringLiteral("The folder of '%1' cannot be created.").arg(path);
         return false;
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    if (const int failure = CWholeFile::WriteWhole(path, bytes))
     {
-        error = QStringLiteral("'%1' cannot be written: %2").arg(path, file.errorString());
+        if (pFailure)
+            *pFailure = {path, failure};
+        error = QStringLiteral("'%1' cannot be written: %2")
+                    .arg(path, QString::fromLocal8Bit(std::strerror(failure)));
         return false;
     }
     return true;
@@ -86,10 +94,12 @@ QStringList ChangeDefault(QStringList lines, const QString& mimeType, const QStr
 } // namespace
 
 bool RegisterFileType(const QString& entryId, const QString& name, const QString& program,
-                      const QString& mimeType, bool bRegister, QString& error)
+                      const QString& mimeType, bool bRegister, QString& error,
+                      FileTypeFailure* pFailure)
 {
     const QString fileName = entryId + QStringLiteral(".desktop");
-    const QString entryPath = detail::UserDataFolder() + QStringLiteral("/applications/") + fileName;
+    const QString entryPath =
+        detail::UserDataFolder() + QStringLiteral("/applications/") + fileName;
     const QString listPath = detail::UserConfigFolder() + QStringLiteral("/mimeapps.list");
 
     QStringList lines;
@@ -98,6 +108,8 @@ bool RegisterFileType(const QString& entryId, const QString& name, const QString
     {
         if (!list.open(QIODevice::ReadOnly))
         {
+            if (pFailure)
+                *pFailure = {listPath, errno != 0 ? errno : EACCES};
             error = QStringLiteral("'%1' cannot be read: %2").arg(listPath, list.errorString());
             return false;
         }
@@ -112,19 +124,22 @@ bool RegisterFileType(const QString& entryId, const QString& name, const QString
         const QString entry = QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\n"
                                              "Exec=%2 %f\nMimeType=%3;\nNoDisplay=true\n")
                                   .arg(name, QuoteExecArgument(program), mimeType);
-        if (!WriteWhole(entryPath, entry.toUtf8(), error))
+        if (!WriteWhole(entryPath, entry.toUtf8(), error, pFailure))
             return false;
         lines = ChangeDefault(lines, mimeType, fileName, QString());
-        return WriteWhole(listPath, (lines.join('\n') + '\n').toUtf8(), error);
+        return WriteWhole(listPath, (lines.join('\n') + '\n').toUtf8(), error, pFailure);
     }
     if (list.exists())
     {
         const QStringList changed = ChangeDefault(lines, mimeType, QString(), fileName);
-        if (changed != lines && !WriteWhole(listPath, (changed.join('\n') + '\n').toUtf8(), error))
+        if (changed != lines &&
+            !WriteWhole(listPath, (changed.join('\n') + '\n').toUtf8(), error, pFailure))
             return false;
     }
     if (QFile::exists(entryPath) && !QFile::remove(entryPath))
     {
+        if (pFailure)
+            *pFailure = {entryPath, errno != 0 ? errno : EACCES};
         error = QStringLiteral("'%1' cannot be removed.").arg(entryPath);
         return false;
     }

@@ -16,8 +16,15 @@ namespace shell
 // With bRegister, makes program (an absolute path) the default opener of
 // mimeType under the entry's id and name; without it, removes the entry and
 // the default when that default names this entry. False with an error text
-// when a file could not be written.
+// when a file could not be written; *pFailure, when given, then names that
+// file and the errno value of the failure, for the caller's own words.
+struct FileTypeFailure
+{
+    QString path;
+    int error = 0;
+};
 bool RegisterFileType(const QString& entryId, const QString& name, const QString& program,
-                      const QString& mimeType, bool bRegister, QString& error);
+                      const QString& mimeType, bool bRegister, QString& error,
+                      FileTypeFailure* pFailure = nullptr);
 
 } // namespace shell

@@ -36,6 +36,9 @@
 #include <cmath>
 #include <cstdio>
 #include <exception>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -80,6 +83,27 @@ void PrepareJobPrinter(QPrinter& printer)
 constexpr qint64 kSliceMs = 15;
 qint64 g_nSliceMs = kSliceMs;
 
+// Whether the PDF file at path is whole and on the disk. Qt's PDF writer
+// keeps the failures of its buffered writes to itself: a file cut short (a
+// full disk, a size limit) lacks the "%%EOF" every PDF ends with.
+bool IsWholePdfOnDisk(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat info
+    {
+    };
+    char tail[32] = {};
+    const bool bRead = ::fstat(fd, &info) == 0 && info.st_size > 0;
+    const off_t nTail = bRead ? std::min<off_t>(info.st_size, sizeof tail) : 0;
+    const bool bWhole = bRead &&
+                        ::pread(fd, tail, std::size_t(nTail), info.st_size - nTail) == nTail &&
+                        QByteArrayView(tail, nTail).trimmed().endsWith("%%EOF");
+    const bool bSynced = bWhole && ::fsync(fd) == 0;
+    return ::close(fd) == 0 && bSynced;
+}
+
 // A PDF file the printer writes under a name of its own beside the file,
 // so that the file keeps what it held until every page is in the new one.
 class PdfFileSwap
@@ -119,7 +143,8 @@ public:
                                                  ? old.permissions()
                                                  : QFile::ReadOwner | QFile::WriteOwner |
                                                        QFile::ReadGroup | QFile::ReadOther);
-            bDone = std::rename(QFile::encodeName(m_strTemp).constData(),
+            bDone = IsWholePdfOnDisk(m_strTemp) &&
+                    std::rename(QFile::encodeName(m_strTemp).constData(),
                                 QFile::encodeName(m_strTarget).constData()) == 0;
         }
         if (!bDone)
@@ -850,8 +875,8 @@ bool FinishBeginPrinting(CPrintJob& job, CPrintInfo& info)
     const auto showProgress = [&]
     {
         if (info.m_showStatus)
-            info.m_showStatus(
-                QStringLiteral("Preparing page %1... (Esc stops)").arg(std::max(1, info.m_nMaxPage)));
+            info.m_showStatus(QStringLiteral("Preparing page %1... (Esc stops)")
+                                  .arg(std::max(1, info.m_nMaxPage)));
     };
     {
         CInputHold hold(stop);
