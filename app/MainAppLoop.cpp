@@ -274,7 +274,8 @@ void CMainApp::StopBatchRun(CMainFrame* frame, int signalNumber)
 
 void PostCloseOnce(CMainFrame* frame)
 {
-    if (!frame || !frame->GetSafeWidget() || frame->m_bClosePosted)
+    // A close under way asks what this one would ask.
+    if (!frame || !frame->GetSafeWidget() || frame->m_bClosePosted || frame->m_bCloseUnderWay)
         return;
     frame->m_bClosePosted = true;
     frame->PostMessage(WM_CLOSE);

@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <limits>
 #include <map>
+#include <utility>
 
 namespace
 {
@@ -454,13 +455,28 @@ QString CMainFrame::GetMessageString(UINT nID) const
 
 void CMainFrame::closeEvent(QCloseEvent* event)
 {
+    const bool bForProgram = std::exchange(m_bClosePosted, false);
+    // Another close reaching here from inside this one's questions (a
+    // nested loop) is this one.
+    if (m_bCloseUnderWay)
+    {
+        event->ignore();
+        return;
+    }
     // A connect waiting for its server holds its window on the stack below
     // this close: it is cancelled, and the close comes again once the
     // connect has let go.
     if (ADODB::CancelOpeningConnections() > 0)
     {
         event->ignore();
-        QTimer::singleShot(50, this, [this] { PostMessage(WM_CLOSE); });
+        QTimer::singleShot(50, this,
+                           [this, bForProgram]
+                           {
+                               if (bForProgram)
+                                   PostCloseOnce(this);
+                               else
+                                   PostMessage(WM_CLOSE);
+                           });
         return;
     }
     CMainApp* app = GetMainApp();
@@ -478,14 +494,16 @@ void CMainFrame::closeEvent(QCloseEvent* event)
             if (batchExecute && FindBusyWindow(1, FALSE))
                 ::ArrangeQueryWindows(this, TRUE, FALSE, FALSE, FALSE, FALSE, FALSE, TRUE);
         }
-        m_bClosingProgram = true;
+        m_bCloseUnderWay = true;
+        m_bClosingForProgram = bForProgram;
         OnCloseAll();
     }
     catch (...)
     {
         // The windows not closed keep the program open.
     }
-    m_bClosingProgram = false;
+    m_bClosingForProgram = false;
+    m_bCloseUnderWay = false;
     if (!m_queryWindows.empty())
     {
         if (app)

@@ -486,7 +486,13 @@ public:
     // The Go To dialog while its window exists.
     QPointer<CGoToLineDlg> m_dlgGoToLine;
     CSchemaPropertiesSheet* m_pSchemaPropertiesSheet = nullptr;
+    // A close the program asked for itself (a signal, the end of a
+    // command-line run, a restart) is posted and not yet begun; while it or
+    // any close is under way another is not posted. Both are cleared when
+    // the close ends, whatever it ends in, so a refused or cancelled close
+    // leaves the next one armed.
     bool m_bClosePosted = false;
+    bool m_bCloseUnderWay = false;
     QString m_strCommitPrompt;
     QString m_strDriverNewQueryPrompt;
     QString m_strDriverOpenFilePrompt;
@@ -532,11 +538,12 @@ private:
     // The window the main title names while its close asks its questions,
     // when that is not the active one; null: the active one.
     QPointer<CChildFrame> m_pTitledWindow;
-    // A close refused while a window's cancel was under way comes again once
-    // no cancel is (each has a bound): the program's close when
-    // m_bClosingProgram was set at the refusal, else Close All.
+    // The program's own close, which shows no refusal, left windows whose
+    // cancel is under way: it comes again once no cancel is (each has a
+    // bound). A user's close during a cancel is refused and not kept.
     void CloseAgainAfterCancels();
-    bool m_bClosingProgram = false;
+    // The close under way was asked by the program itself, not the user.
+    bool m_bClosingForProgram = false;
     QPointer<QTimer> m_cancelsWatch;
     CCommandManager m_commands;
     // The message pane's text while a command's prompt stands in it.

@@ -278,16 +278,30 @@ void CMainFrame::OnCloseAll()
         // refuses ends Close All, and it and the windows not reached stay.
         if (CloseActiveWindows(TRUE) && !m_queryWindows.empty())
         {
-            CChildFrame* refused = CloseIdleWindows();
+            // A window busy when the walk passed it may have become idle
+            // while another's question was open (its cancel ended or was
+            // given up at its bound): the walk goes again while it closes
+            // windows.
+            CChildFrame* refused = nullptr;
+            for (std::size_t before = 0;
+                 !refused && !m_queryWindows.empty() && before != m_queryWindows.size();)
+            {
+                before = m_queryWindows.size();
+                refused = CloseIdleWindows();
+            }
             UpdateConnectionCount();
             if (!m_queryWindows.empty())
             {
                 ActivateQueryWindow(refused ? refused : ActiveWindow(*this));
                 if (::AnyQueryWindowInState(this, FALSE, FALSE, FALSE, FALSE, TRUE, FALSE, FALSE))
                     RestoreAndCascadeQueryWindows(this);
-                if (!refused && bCancelling && FindBusyWindow(0, !bPrompted))
-                {
+                // The program's own close (a signal) shows nothing and comes
+                // again once the cancels have ended; a user's is refused,
+                // and nothing of it is kept.
+                if (!refused && m_bClosingForProgram && FindBusyWindow(0, FALSE))
                     CloseAgainAfterCancels();
+                else if (!refused && bCancelling && FindBusyWindow(0, !bPrompted))
+                {
                     if (!bPrompted)
                         AfxMessageBox(kCancelInProgress, MB_ICONINFORMATION);
                     CloseActiveWindows(FALSE);
@@ -307,36 +321,23 @@ void CMainFrame::CloseAgainAfterCancels()
 {
     if (m_cancelsWatch)
         return;
-    const bool bProgram = m_bClosingProgram;
-    std::vector<QPointer<CChildFrame>> cancelling;
-    for (CChildFrame* window : m_queryWindows)
-        if (window && !window->IsDestroyed() && IsCancelInProgress(*window))
-            cancelling.emplace_back(window);
     auto* watch = new QTimer(this);
     m_cancelsWatch = watch;
     QObject::connect(watch, &QTimer::timeout, this,
-                     [this, watch, bProgram, cancelling]
+                     [this, watch]
                      {
-                         // A box still open (the refusal) is answered first.
-                         if (QApplication::activeModalWidget())
+                         // A close under way asks its questions first; this
+                         // one comes after it, if the program still runs.
+                         if (m_bCloseUnderWay)
                              return;
                          for (const CChildFrame* window : m_queryWindows)
                              if (window && !window->IsDestroyed() && IsCancelInProgress(*window))
                                  return;
                          watch->stop();
                          watch->deleteLater();
-                         // Only a cancel given up at its bound lets the close
-                         // go on; one answered in time leaves it refused.
-                         const bool bGivenUp = std::any_of(
-                             cancelling.begin(), cancelling.end(),
-                             [](const QPointer<CChildFrame>& window)
-                             { return window && !window->IsDestroyed() && window->IsDisconnected(); });
-                         if (!bGivenUp)
-                             return;
-                         if (bProgram)
-                             PostMessage(WM_CLOSE);
-                         else
-                             OnCloseAll();
+                         // The cancel ended, answered or given up at its
+                         // bound: the program's close is carried out now.
+                         PostCloseOnce(this);
                      });
     watch->start(100);
 }

@@ -58,21 +58,25 @@ void FilterOffscreenMessages(QtMsgType type, const QMessageLogContext& context,
 
 void CatchTerminationSignalsEarly()
 {
+    // A write to a peer that has gone (a cancel request libpq sends to a
+    // server that closed the connection, without asking the system not to
+    // signal) fails with EPIPE instead of ending the program with every
+    // window and unsaved script. Past a file-size limit a write fails with
+    // EFBIG and takes the disk-full path (old file kept, the failure told).
+    // Started programs get both back at their default.
+    ::signal(SIGPIPE, SIG_IGN);
+    ::signal(SIGXFSZ, SIG_IGN);
     g_catching = termination::CatchSignals();
 }
 
 // Run by the loader before any library's initialiser (Qt's among them): the
 // earliest moment the program has, so that a signal in the start-up does
-// not end it unrecorded.
+// not end it unrecorded, nor a write to a closed peer end it at all.
 [[gnu::used,
   gnu::section(".preinit_array")]] void (*const g_catchEarly)() = &CatchTerminationSignalsEarly;
 
 int RunProgram(int argc, char** argv)
 {
-    // Past a file-size limit a write then fails with EFBIG and takes the
-    // disk-full path (old file kept, the failure told) instead of ending the
-    // program with all its unsaved work.
-    ::signal(SIGXFSZ, SIG_IGN);
     const bool catching = g_catching;
     // A command-line run needs no display: without one it runs offscreen,
     // unattended.

@@ -1059,9 +1059,6 @@ private:
     // The end of a given-up run's worker: its threads are let go and the
     // window may run again.
     void EndGivenUpRun();
-    // Carries out a close asked during a cancel, once the cancel's bound
-    // has given the run up.
-    void CloseAfterCancelEnds();
     // The explorer's stopped read still held the connection at the cancel's
     // bound (nMilliseconds): the connection is given up, and a run waiting
     // behind the read with it.

@@ -210,9 +210,10 @@ BOOL CChildFrame::CancelQuery()
         try
         {
             m_pCancelThread = std::make_unique<std::jthread>(
-                [this, recordset = std::move(recordset), bCatalogRead,
-                 connection = m_pConnection, hWnd = GetSafeHandle(), nSerial]
-                { CancelBatchThreadProc(this, recordset, bCatalogRead, connection, hWnd, nSerial); });
+                [this, recordset = std::move(recordset), bCatalogRead, connection = m_pConnection,
+                 hWnd = GetSafeHandle(), nSerial] {
+                    CancelBatchThreadProc(this, recordset, bCatalogRead, connection, hWnd, nSerial);
+                });
         }
         catch (...)
         {
@@ -246,8 +247,8 @@ int CChildFrame::CancelBoundMilliseconds() const
 
 void CChildFrame::OnCancelBoundPassed(int nSerial)
 {
-    if (nSerial != m_nCancelSerial.load() || m_bDestroying || !m_bRunning ||
-        !m_bCancelRequested || m_bRunGivenUp || m_bSplitting)
+    if (nSerial != m_nCancelSerial.load() || m_bDestroying || !m_bRunning || !m_bCancelRequested ||
+        m_bRunGivenUp || m_bSplitting)
         return;
     GiveUpCancelledRun();
 }
@@ -341,7 +342,6 @@ void CChildFrame::GiveUpCancelledRun()
     }
     if (m_bBatchRunMode)
         WriteBatchRunRecord();
-    CloseAfterCancelEnds();
     CloseCommandLineWindowAfterRun();
 }
 
@@ -384,29 +384,6 @@ void CChildFrame::EndGivenUpRun()
         // Without a thread they go with this function: the connection was
         // given up, so dropping them reaches no driver.
     }
-}
-
-void CChildFrame::CloseAfterCancelEnds()
-{
-    if (!m_bCloseAfterCancel || m_bDestroying)
-        return;
-    m_bCloseAfterCancel = 0;
-    // Posted: the close runs from the event loop, not inside the end of
-    // the run; a box still open (the refusal itself) is answered first.
-    QPointer<CChildFrame> self(this);
-    auto* retry = new QTimer(this);
-    retry->setInterval(50);
-    QObject::connect(retry, &QTimer::timeout, this,
-                     [self, retry]
-                     {
-                         if (self.isNull() || QApplication::activeModalWidget())
-                             return;
-                         retry->stop();
-                         retry->deleteLater();
-                         if (!self->m_bDestroying && self->IsIdleForClose())
-                             self->PostMessage(WM_CLOSE);
-                     });
-    retry->start(0);
 }
 
 void CChildFrame::OnCancelQuery()

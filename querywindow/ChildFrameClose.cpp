@@ -595,8 +595,8 @@ void CChildFrame::OnClose()
                           MB_ICONINFORMATION);
         else if (batchRun && m_bCancelRequested && connected)
         {
-            // The cancel has a bound: when it passes, the close comes.
-            m_bCloseAfterCancel = 1;
+            // Refused, and not kept: the cancel has a bound, past which the
+            // window is disconnected and closes at once when asked again.
             AfxMessageBox(QStringLiteral("The requested operation cannot be completed while an "
                                          "attempt to cancel a query batch is in progress."),
                           MB_ICONINFORMATION);
@@ -642,8 +642,7 @@ BOOL CChildFrame::IsIdleForClose() const
 {
     // A run given up at its cancel's bound has ended for the user; its
     // worker keeps the stop flag up until it leaves the driver.
-    return !m_bRunning && !m_bFindInFilesMode && !m_bCancelRequested &&
-           (!m_bStop || m_bRunGivenUp);
+    return !m_bRunning && !m_bFindInFilesMode && !m_bCancelRequested && (!m_bStop || m_bRunGivenUp);
 }
 
 BOOL CChildFrame::AskCloseQuestions(int& nCommitAnswer)

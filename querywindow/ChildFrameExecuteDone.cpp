@@ -125,9 +125,6 @@ LRESULT CChildFrame::OnGridBatchDone(WPARAM wParam, LPARAM /*lParam*/)
         {
         }
 
-    // A cancel answered within its bound leaves a close asked meanwhile
-    // refused, and the run's end to be read.
-    m_bCloseAfterCancel = 0;
     CloseCommandLineWindowAfterRun();
     return 0;
 }

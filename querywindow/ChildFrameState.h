@@ -228,9 +228,6 @@ struct CChildFrameState
     int m_bRunGivenUp = 0;
     // A worker of the run was started and has not told its end yet.
     int m_bWorkerRunning = 0;
-    // A close of the window asked while its cancel was under way: it is
-    // carried out when the cancel's bound gives the run up.
-    int m_bCloseAfterCancel = 0;
     QString m_strStatusText;
     QString m_strSavedStatusText;
     int m_bBatchCompleted = 0;

@@ -19,6 +19,7 @@
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace
@@ -113,6 +114,37 @@ TEST(ProgramRun, StartsToItsMainWindowAndExitsCleanlyWritingItsSettings)
         EXPECT_TRUE(settings.contains(QByteArray("\\Classes\\") + progId + "\\CLSID]"))
             << progId << "\n"
             << settings.toStdString();
+}
+
+// A write to a peer that has hung up (libpq sends a cancel request without
+// asking the system not to signal, and a server or pooler may have closed
+// that connection already) raises SIGPIPE in the writing thread. The
+// program ignores it from its first moment: it goes on with its windows and
+// still ends cleanly when asked.
+TEST(ProgramRun, ABrokenPipeDoesNotEndTheProgram)
+{
+    ASSERT_FALSE(ProgramFolder().isEmpty()) << "OV_PROGRAM_DIR is not set";
+    const QString home = MakeProgramHome();
+    testsupport::SpawnedProcess program;
+    program.SetEnvironment(EnvironmentIn(home));
+    program.SetMergedChannels(true);
+    ASSERT_TRUE(program.Start(ProgramFolder() + "/OVADO61", {}));
+    ASSERT_TRUE(WaitFor([&] { return MainWindowMade(home); }, 60000))
+        << program.ReadAll().toStdString();
+    const pid_t pid = static_cast<pid_t>(program.ProcessId());
+    // Every thread's own, the ones a driver makes included: the kernel
+    // raises it in the thread that wrote.
+    const QStringList threads =
+        QDir(QStringLiteral("/proc/%1/task").arg(pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    ASSERT_FALSE(threads.isEmpty());
+    for (const QString& thread : threads)
+        ::syscall(SYS_tgkill, pid, thread.toInt(), SIGPIPE);
+    // Asked to end after those: ended by SIGPIPE, it would not have ended
+    // normally.
+    ::kill(pid, SIGTERM);
+    ASSERT_TRUE(program.WaitForFinished(15000));
+    EXPECT_TRUE(program.ExitedNormally()) << program.ReadAll().toStdString();
+    EXPECT_EQ(program.ExitCode(), 0);
 }
 
 // A termination signal that comes while a start-up message about a damaged

@@ -3,6 +3,7 @@
 // thread that outlives the bound keeping the window object until it ends.
 #include "app/Resource.h"
 #include "platform/shell/CalcConversion.h"
+#include "platform/ui/Document.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Modal.h"
 #include "results/ExportDialogEx.h"
@@ -24,6 +25,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <thread>
 #include <vector>
 
@@ -417,6 +419,64 @@ TEST_F(CloseTest, WorkInProgressRefusesTheClose)
     testsupport::ScopedModalScript noDialog({});
     window->OnClose();
     EXPECT_TRUE(window->IsDestroyed());
+}
+
+// A close of the program that the user called off (Cancel at a window's
+// save question), whether a signal or File > Exit asked for it, leaves the
+// next signal and the next Exit working: a logout or a service stop later
+// in the session still ends the program.
+TEST_F(CloseTest, ACancelledCloseOfTheProgramLeavesTheNextSignalAndExitArmed)
+{
+    const struct
+    {
+        const char* name;
+        bool firstBySignal;
+        bool thenBySignal;
+    } cases[] = {{"signal, then signal", true, true},
+                 {"signal, then Exit", true, false},
+                 {"Exit, then signal", false, true},
+                 {"Exit, then Exit", false, false}};
+    auto askToEnd = [this](bool bySignal)
+    {
+        if (bySignal)
+        {
+            app.OnTerminationRequest(SIGTERM);
+            return;
+        }
+        frame->Commands().UpdateIdleActions();
+        QAction* exit = frame->Commands().GetAction(res::ID_APP_EXIT);
+        ASSERT_NE(exit, nullptr);
+        exit->trigger();
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CChildFrame* window = OpenWindowConnectingTo(QStringLiteral("DSN=OvClose"));
+        ASSERT_NE(window, nullptr);
+        WindowStateOf(*window).m_pQryView->setPlainText(QStringLiteral("SELECT 1;"));
+        window->GetActiveDocument()->SetModifiedFlag(TRUE);
+        for (int round = 0; round < 2; ++round)
+        {
+            testsupport::ScopedModalScript cancelled({IDCANCEL});
+            askToEnd(c.firstBySignal);
+            ASSERT_TRUE(WaitUntil([&] { return !cancelled.Requests().empty(); }, 5000))
+                << "round " << round << ": the close never came";
+            SettleEvents();
+            ASSERT_EQ(cancelled.Requests().size(), 1U);
+            EXPECT_TRUE(cancelled.Requests()[0].text.startsWith(QStringLiteral("Save changes to")))
+                << cancelled.Requests()[0].text.toStdString();
+            EXPECT_TRUE(frame->isVisible());
+            EXPECT_TRUE(Listed(frame, window));
+        }
+        testsupport::ScopedModalScript discard({IDNO});
+        askToEnd(c.thenBySignal);
+        EXPECT_TRUE(WaitUntil([&] { return !frame->isVisible(); }, 5000)) << "the program stayed";
+        EXPECT_EQ(discard.Requests().size(), 1U);
+        EXPECT_TRUE(frame->m_queryWindows.empty());
+        // The next case starts with a program of its own.
+        TearDown();
+        SetUp();
+    }
 }
 
 TEST_F(CloseTest, ClosingWithPendingWorkAsksToCommitAndCancelKeepsTheWindow)

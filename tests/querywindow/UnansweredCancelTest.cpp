@@ -3,13 +3,15 @@
 // and Esc cancels it. The cancel has a bound (10 seconds, or the login
 // time-out when that is shorter): past it the connection is given up, the
 // run ends as cancelled and the window says so at once, is disconnected
-// and closes; a close asked while the cancel was under way (the window's
-// own, File > Exit, a signal) is carried out when the bound ends. The
-// window's events go on throughout.
+// and closes. A user's close asked while the cancel is under way (the
+// window's own, Close All, File > Exit) is refused and not kept; a
+// termination signal shows nothing and is carried out when the cancel ends
+// or its bound passes. The window's events go on throughout.
 #include "app/Resource.h"
 #include "explorer/SchemaView.h"
-#include "platform/ui/Document.h"
 #include "platform/ado/DriverCall.h"
+#include "platform/ui/Document.h"
+#include "platform/ui/Modal.h"
 #include "tests/querywindow/CloseTestSupport.h"
 #include "tests/querywindow/CloseTestWindow.h"
 #include "tests/support/ChildFrameStateAccess.h"
@@ -26,6 +28,7 @@
 #include <csignal>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -71,9 +74,8 @@ protected:
         const testsupport::PgCluster& cluster = testsupport::PgCluster::Shared();
         const QString folder = testsupport::MakeTempFolder("pgcancel");
         m_proxy = std::make_unique<testsupport::HoldingProxy>(
-            folder, cluster.Port(),
-            cluster.ServerSocket(), held,
-            armed, testsupport::HoldingProxy::Holds::AnyMessage);
+            folder, cluster.Port(), cluster.ServerSocket(), held, armed,
+            testsupport::HoldingProxy::Holds::AnyMessage);
         if (!m_proxy->Listening())
             return nullptr;
         CChildFrame* window = OpenConnectedWindow(
@@ -117,47 +119,66 @@ protected:
 
     static void PressEsc(CChildFrame* window)
     {
-        testsupport::PressKey(WindowStateOf(*window).m_pQryView, Qt::Key_Escape,
-                              Qt::NoModifier);
+        testsupport::PressKey(WindowStateOf(*window).m_pQryView, Qt::Key_Escape, Qt::NoModifier);
     }
 
-    // Esc on a held run with a login time-out of 2 seconds (the cancel's
-    // bound then), then close: the refusal comes, the window stays, and it
-    // goes (with the program when program) once the bound has ended.
-    void CloseDuringTheCancel(const std::function<void(CChildFrame*)>& close, bool program)
+    // Esc on a held run with the given login time-out (the cancel's bound
+    // when under 10 seconds); answers the window, whose cancel is under way.
+    CChildFrame* CancelHeldRun(int loginSeconds)
     {
-        CChildFrame* window = OpenHeldRun(2);
-        ASSERT_NE(window, nullptr);
+        CChildFrame* window = OpenHeldRun(loginSeconds);
+        if (!window)
+            return nullptr;
         window->MDIActivate();
         SettleEvents();
-        QPointer<CChildFrame> alive(window);
-        const EventLoopWatch watch;
-        QElapsedTimer clock;
-        clock.start();
         PressEsc(window);
-        ASSERT_EQ(int(WindowStateOf(*window).m_bCancelRequested), 1);
-        {
-            testsupport::ScopedModalScript refused({IDOK});
-            close(window);
-            // A loaded machine may deliver the key's close a little later.
-            WaitUntil([&] { return !refused.Requests().empty(); }, 1500);
-            ASSERT_EQ(refused.Requests().size(), 1U);
-            EXPECT_EQ(refused.Requests()[0].text, kRefusal);
-        }
-        EXPECT_FALSE(Gone(alive, window)) << "the window went before its cancel ended";
-        testsupport::ScopedModalScript noDialog({});
-        EXPECT_TRUE(WaitUntil([&] { return Gone(alive, window); }, 2000 + 10000))
-            << "the close never came";
-        const qint64 closed = clock.elapsed();
-        EXPECT_GE(closed, 2000 - 100);
-        EXPECT_LE(closed, 2000 + 3000);
-        EXPECT_TRUE(noDialog.Requests().empty());
-        if (program)
-        {
-            EXPECT_TRUE(WaitUntil([&] { return !frame->isVisible(); }, 3000))
-                << "the program stayed";
-        }
-        EXPECT_LT(watch.Longest(), 500) << "the window's thread stopped serving events";
+        return WindowStateOf(*window).m_bCancelRequested ? window : nullptr;
+    }
+
+    void TriggerCommand(UINT id)
+    {
+        frame->Commands().UpdateIdleActions();
+        QAction* action = frame->Commands().GetAction(id);
+        ASSERT_NE(action, nullptr);
+        action->trigger();
+    }
+
+    // A second window, with an unsaved script, is opened beside a window
+    // whose cancel is under way (bound 2 seconds); the program is asked to
+    // end, and the save question is answered No only once the cancel's
+    // bound has given the first window up.
+    void ExitWhileACancelIsGivenUpDuringASaveQuestion(bool bySignal)
+    {
+        CChildFrame* cancelling = CancelHeldRun(2);
+        ASSERT_NE(cancelling, nullptr);
+        CChildFrame* modified = OpenWindowConnectingTo(QStringLiteral("DSN=OvClose"));
+        ASSERT_NE(modified, nullptr);
+        WindowStateOf(*modified).m_pQryView->setPlainText(QStringLiteral("SELECT 3;"));
+        modified->GetActiveDocument()->SetModifiedFlag(TRUE);
+        SettleEvents();
+        std::vector<QString> shown;
+        testsupport::ModalAnswererScope answerer(
+            [&shown, cancelling](const ui::ModalRequest& request)
+            {
+                shown.push_back(request.text);
+                if (!request.text.startsWith(QStringLiteral("Save changes to")))
+                    return IDOK;
+                WaitUntil([&] { return WindowStateOf(*cancelling).m_bDisconnected != 0; },
+                          2000 + 20000);
+                return IDNO;
+            });
+        if (bySignal)
+            app.OnTerminationRequest(SIGTERM);
+        else
+            TriggerCommand(res::ID_APP_EXIT);
+        EXPECT_TRUE(WaitUntil([&] { return !frame->isVisible(); }, 2000 + 20000))
+            << "the program stayed";
+        EXPECT_TRUE(frame->m_queryWindows.empty());
+        ASSERT_FALSE(shown.empty());
+        EXPECT_TRUE(shown.front().startsWith(QStringLiteral("Save changes to")))
+            << shown.front().toStdString();
+        EXPECT_EQ(std::count(shown.begin(), shown.end(), kRefusal), 0);
+        answerer.Restore();
         EndServer();
     }
 
@@ -232,35 +253,145 @@ TEST_F(UnansweredCancelTest, EscOnAStatementTheServerNeverAnswersGivesTheConnect
     }
 }
 
-// A close asked while the cancel waits is refused (the cancel is under way)
-// and carried out when the bound ends (2 seconds here), never later.
-TEST_F(UnansweredCancelTest, AWindowCloseAskedDuringTheCancelIsCarriedOutWhenTheBoundEnds)
+// A user's close asked while the cancel waits is refused with the box and
+// nothing of it is kept: at the bound (2 seconds here) the window is given
+// up and stays, with the program; asked again, it closes at once.
+TEST_F(UnansweredCancelTest, AUsersCloseDuringTheCancelIsRefusedAndNothingOfItIsKept)
 {
     OV_REQUIRE_PG_CLUSTER();
+    enum class Close
+    {
+        CtrlF4,
+        FileClose,
+        CloseAll,
+        FileExit
+    };
     const struct
     {
         const char* name;
-        bool byKey;
-    } cases[] = {{"Ctrl+F4", true}, {"File > Close", false}};
+        Close close;
+    } cases[] = {{"Ctrl+F4", Close::CtrlF4},
+                 {"File > Close", Close::FileClose},
+                 {"Window > Close All", Close::CloseAll},
+                 {"File > Exit", Close::FileExit}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
-        CloseDuringTheCancel(
-            [this, &c](CChildFrame* window)
+        CChildFrame* window = CancelHeldRun(2);
+        ASSERT_NE(window, nullptr);
+        QPointer<CChildFrame> alive(window);
+        const EventLoopWatch watch;
+        {
+            testsupport::ScopedModalScript refused({IDOK});
+            switch (c.close)
             {
-                if (c.byKey)
-                {
-                    testsupport::PressKey(WindowStateOf(*window).m_pQryView, Qt::Key_F4,
-                                          Qt::ControlModifier);
-                    return;
-                }
-                frame->Commands().UpdateIdleActions();
-                QAction* close = frame->Commands().GetAction(res::ID_CLOSE_WINDOW_AND_CONNECTION);
-                ASSERT_NE(close, nullptr);
-                close->trigger();
-            },
-            false);
+            case Close::CtrlF4:
+                testsupport::PressKey(WindowStateOf(*window).m_pQryView, Qt::Key_F4,
+                                      Qt::ControlModifier);
+                break;
+            case Close::FileClose:
+                TriggerCommand(res::ID_CLOSE_WINDOW_AND_CONNECTION);
+                break;
+            case Close::CloseAll:
+                TriggerCommand(res::ID_CLOSE_ALL);
+                break;
+            case Close::FileExit:
+                TriggerCommand(res::ID_APP_EXIT);
+                break;
+            }
+            // A loaded machine may deliver the key's close a little later.
+            WaitUntil([&] { return !refused.Requests().empty(); }, 1500);
+            ASSERT_EQ(refused.Requests().size(), 1U);
+            EXPECT_EQ(refused.Requests()[0].text, kRefusal);
+        }
+        testsupport::ScopedModalScript noDialog({});
+        ASSERT_TRUE(
+            WaitUntil([&] { return WindowStateOf(*window).m_bDisconnected != 0; }, 2000 + 20000))
+            << "the connection was never given up";
+        // What kept a refused close came within a tenth of a second of the
+        // give-up; nothing comes now.
+        WaitUntil([] { return false; }, 1000);
+        EXPECT_FALSE(Gone(alive, window)) << "the refused close was carried out later";
+        EXPECT_TRUE(frame->isVisible()) << "the refused Exit was carried out later";
+        EXPECT_TRUE(noDialog.Requests().empty());
+        // Past the bound the window closes at once.
+        window->MDIActivate();
+        SettleEvents();
+        testsupport::PressKey(WindowStateOf(*window).m_pQryView, Qt::Key_F4, Qt::ControlModifier);
+        EXPECT_TRUE(WaitUntil([&] { return Gone(alive, window); }, 3000)) << "the window stayed";
+        EXPECT_TRUE(noDialog.Requests().empty());
+        EXPECT_LT(watch.Longest(), 500) << "the window's thread stopped serving events";
+        EndServer();
     }
+}
+
+// A termination signal during the cancel shows nothing (nobody answers a
+// signal's box) and ends the program when the cancel's bound (2 seconds
+// here) gives the run up, never later.
+TEST_F(UnansweredCancelTest,
+       ATerminationSignalDuringTheCancelShowsNothingAndEndsTheProgramAtTheBound)
+{
+    OV_REQUIRE_PG_CLUSTER();
+    CChildFrame* window = CancelHeldRun(2);
+    ASSERT_NE(window, nullptr);
+    QElapsedTimer clock;
+    clock.start();
+    const EventLoopWatch watch;
+    testsupport::ScopedModalScript noDialog({});
+    app.OnTerminationRequest(SIGTERM);
+    EXPECT_TRUE(WaitUntil([&] { return !frame->isVisible(); }, 2000 + 10000))
+        << "the program stayed";
+    const qint64 ended = clock.elapsed();
+    EXPECT_GE(ended, 2000 - 100);
+    EXPECT_LE(ended, 2000 + 3000);
+    EXPECT_TRUE(noDialog.Requests().empty());
+    EXPECT_LT(watch.Longest(), 500) << "the window's thread stopped serving events";
+    EndServer();
+}
+
+// A cancel that ends before its bound (here the server goes, so the held
+// statement fails) carries out a termination signal that came during it,
+// at once and without the refusal.
+TEST_F(UnansweredCancelTest, ATerminationSignalDuringACancelThatEndsInTimeEndsTheProgramThen)
+{
+    OV_REQUIRE_PG_CLUSTER();
+    // A login time-out of 20 seconds: the cancel's bound is 10.
+    CChildFrame* window = CancelHeldRun(20);
+    ASSERT_NE(window, nullptr);
+    std::vector<QString> shown;
+    testsupport::ModalAnswererScope answerer(
+        [&shown](const ui::ModalRequest& request)
+        {
+            shown.push_back(request.text);
+            return IDOK;
+        });
+    app.OnTerminationRequest(SIGTERM);
+    SettleEvents();
+    EXPECT_TRUE(frame->isVisible()) << "the program ended before its cancel did";
+    QElapsedTimer clock;
+    clock.start();
+    m_proxy->Hangup();
+    EXPECT_TRUE(WaitUntil([&] { return !frame->isVisible(); }, 30000)) << "the program stayed";
+    EXPECT_LT(clock.elapsed(), 5000);
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), kRefusal), 0);
+    answerer.Restore();
+    m_proxy.reset();
+    EXPECT_TRUE(ADODB::WaitForAbandonedDriverCalls(30000));
+}
+
+// File > Exit or a signal during a cancel whose bound passes while another
+// window's save question is open: once answered, the given-up window closes
+// too and the program ends.
+TEST_F(UnansweredCancelTest, AnExitWhoseCancelIsGivenUpDuringASaveQuestionEndsTheProgram)
+{
+    OV_REQUIRE_PG_CLUSTER();
+    ExitWhileACancelIsGivenUpDuringASaveQuestion(false);
+}
+
+TEST_F(UnansweredCancelTest, ASignalWhoseCancelIsGivenUpDuringASaveQuestionEndsTheProgram)
+{
+    OV_REQUIRE_PG_CLUSTER();
+    ExitWhileACancelIsGivenUpDuringASaveQuestion(true);
 }
 
 // Esc on the explorer's read of a folder the server never answers: the
@@ -342,26 +473,6 @@ TEST_F(UnansweredCancelTest, AnExplorerReadLeftInTheDriverGivesTheConnectionUpAt
         EXPECT_TRUE(WaitUntil([&] { return Gone(alive, window); }, 3000)) << "the window stayed";
         EndServer();
     }
-}
-
-TEST_F(UnansweredCancelTest, FileExitDuringTheCancelEndsTheProgramWhenTheBoundEnds)
-{
-    OV_REQUIRE_PG_CLUSTER();
-    CloseDuringTheCancel(
-        [this](CChildFrame*)
-        {
-            frame->Commands().UpdateIdleActions();
-            QAction* exit = frame->Commands().GetAction(res::ID_APP_EXIT);
-            ASSERT_NE(exit, nullptr);
-            exit->trigger();
-        },
-        true);
-}
-
-TEST_F(UnansweredCancelTest, ATerminationSignalDuringTheCancelEndsTheProgramWhenTheBoundEnds)
-{
-    OV_REQUIRE_PG_CLUSTER();
-    CloseDuringTheCancel([this](CChildFrame*) { app.OnTerminationRequest(SIGTERM); }, true);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <QThread>
 #include <QUrl>
 
+#include <csignal>
 #include <cstdlib>
 #include <functional>
 #include <optional>
@@ -307,7 +308,8 @@ TEST_F(LaunchTest, OpeningADocumentNeverStartsAProgram)
     unsigned error = 0;
     EXPECT_TRUE(shell::OpenDocument(document, error)) << error;
     ASSERT_EQ(started.size(), 1u);
-    EXPECT_TRUE(started.front().endsWith(QStringLiteral("/viewer"))) << started.front().toStdString();
+    EXPECT_TRUE(started.front().endsWith(QStringLiteral("/viewer")))
+        << started.front().toStdString();
     shell::SetProgramStarter(previous);
 }
 
@@ -336,6 +338,42 @@ TEST_F(LaunchTest, AStartedProgramRunsInASessionOfItsOwnAndIsCollectedWhenItEnds
         QThread::msleep(20);
     EXPECT_FALSE(QFile::exists("/proc/" + pid))
         << "process " << pid.toStdString() << " was never collected";
+}
+
+// The program ignores SIGPIPE and SIGXFSZ from its first moment (a write
+// to a closed peer or past a file-size limit fails instead of ending it); a
+// program it starts gets both back at their default, as a shell would give
+// them, so a pipeline it runs still ends when its reader goes.
+TEST_F(LaunchTest, AStartedProgramHasPipeAndFileSizeSignalsAtTheirDefault)
+{
+    const QString program = m_root + "/bin/signals";
+    const QString out = m_root + "/signals.out";
+    WriteText(program, "#!/bin/sh\ngrep '^SigIgn:' /proc/$$/status > '" + out +
+                           ".part'\n/bin/mv '" + out + ".part' '" + out + "'\n");
+    QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    struct sigaction ignore
+    {
+    };
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    struct sigaction oldPipe
+    {
+    }, oldFileSize{};
+    ::sigaction(SIGPIPE, &ignore, &oldPipe);
+    ::sigaction(SIGXFSZ, &ignore, &oldFileSize);
+    unsigned error = 0;
+    const bool started = shell::ShellExecuteOpen(program, {}, error);
+    const QStringList lines = Recorded("signals");
+    ::sigaction(SIGPIPE, &oldPipe, nullptr);
+    ::sigaction(SIGXFSZ, &oldFileSize, nullptr);
+    ASSERT_TRUE(started) << error;
+    ASSERT_EQ(lines.size(), 1);
+    bool ok = false;
+    const unsigned long long ignored =
+        lines.first().section('\t', 1).trimmed().toULongLong(&ok, 16);
+    ASSERT_TRUE(ok) << lines.first().toStdString();
+    EXPECT_EQ(ignored & (1ULL << (SIGPIPE - 1)), 0U) << "SIGPIPE is ignored";
+    EXPECT_EQ(ignored & (1ULL << (SIGXFSZ - 1)), 0U) << "SIGXFSZ is ignored";
 }
 
 TEST_F(LaunchTest, AddressesOpenWithTheProgramForTheirScheme)

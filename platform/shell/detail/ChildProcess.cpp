@@ -105,6 +105,7 @@ int Spawn(const ChildStart& start, bool bNewSession, int outputFd, int errorFd, 
     sigset_t defaults;
     sigemptyset(&defaults);
     sigaddset(&defaults, SIGPIPE);
+    sigaddset(&defaults, SIGXFSZ);
     posix_spawnattr_setsigdefault(&attributes, &defaults);
     sigset_t none;
     sigemptyset(&none);

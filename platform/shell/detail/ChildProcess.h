@@ -3,8 +3,8 @@
 // in it before the program replaces it; the spawned child here runs only
 // the C library's own code until then, so nothing of ours or Qt's runs
 // between the two, whatever thread starts it. The program gets an argument
-// list (never a shell), its input from /dev/null and SIGPIPE in its default
-// state.
+// list (never a shell), its input from /dev/null and SIGPIPE and SIGXFSZ
+// in their default state (this program ignores both).
 //
 // A ChildProcess is used by one thread at a time. Its destructor kills a
 // child still running and leaves no zombie behind: a child that does not go
