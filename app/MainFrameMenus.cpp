@@ -76,10 +76,30 @@ QString WindowTitle(CChildFrame* window)
     return document ? document->GetTitle() : QString();
 }
 
+// A window's title as a menu item shows it: a tab would start the item's
+// shortcut column and other control characters show as boxes or nothing,
+// so each becomes a blank. The title bar keeps the title as it is.
+QString WindowMenuTitle(CChildFrame* window)
+{
+    QString title = WindowTitle(window);
+    for (QChar& c : title)
+        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator ||
+            c == QChar::ParagraphSeparator)
+            c = QLatin1Char(' ');
+    return title;
+}
+
+// A title written into a menu item's text, where '&' marks the key letter:
+// each of its own '&' is doubled so it shows as itself.
+QString MenuEscaped(QString text)
+{
+    return text.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
 // Shortens in their middle the titles of a menu's window items (given with
-// the text before each title) just as far as the menu needs to lie whole on
-// the screen, its keys and submenu arrows included; a title of a data
-// source named by a long path can be wider than the screen.
+// the text before each title, the titles as shown, '&' not yet doubled) just as far as the menu
+// needs to lie whole on the screen, its keys and submenu arrows included; a title of a data source
+// named by a long path can be wider than the screen.
 void FitWindowTitles(QMenu* menu, const std::vector<std::pair<QAction*, QString>>& items,
                      const std::vector<QString>& titles)
 {
@@ -98,7 +118,7 @@ void FitWindowTitles(QMenu* menu, const std::vector<std::pair<QAction*, QString>
         const int nRoom = std::max(nWidest - nExcess - metrics.horizontalAdvance(items[i].second),
                                    metrics.horizontalAdvance(QStringLiteral("MMMMMMMMMM")));
         items[i].first->setText(items[i].second +
-                                metrics.elidedText(titles[i], Qt::ElideMiddle, nRoom));
+                                MenuEscaped(metrics.elidedText(titles[i], Qt::ElideMiddle, nRoom)));
     }
 }
 
@@ -434,14 +454,15 @@ void CMainFrame::UpdateWindowMenuItems(QMenu* pWindowMenu)
     };
     auto addItem = [&](int nNumber, CChildFrame* window)
     {
-        QAction* item = m_commands.AddCommand(
-            res::ID_WINDOW_ITEM_FIRST + static_cast<UINT>(place(window)) - 1,
-            WindowItemNumber(nNumber) + WindowItemPrefix(window) + WindowTitle(window));
+        QAction* item =
+            m_commands.AddCommand(res::ID_WINDOW_ITEM_FIRST + static_cast<UINT>(place(window)) - 1,
+                                  WindowItemNumber(nNumber) + WindowItemPrefix(window) +
+                                      MenuEscaped(WindowMenuTitle(window)));
         item->setCheckable(true);
         item->setChecked(window == active);
         pWindowMenu->addAction(item);
         items.emplace_back(item, WindowItemNumber(nNumber) + WindowItemPrefix(window));
-        titles.push_back(WindowTitle(window));
+        titles.push_back(WindowMenuTitle(window));
     };
     const int nPlain = std::min(static_cast<int>(windows.size()), kWindowItemsShown - 1);
     for (int n = 1; n <= nPlain; ++n)
@@ -510,13 +531,14 @@ void CMainFrame::BuildOpenConnectionsMenu(QMenu* pParent, QMenu* pPopup, int nSt
         const UINT nID = res::ID_WINDOW_ITEM_FIRST + static_cast<UINT>(nIndex++);
         if (bConnectedOnly && window->IsDisconnected())
             continue;
-        QAction* item = m_commands.AddCommand(
-            nID, WindowItemNumber(++nNumber) + WindowItemPrefix(window) + WindowTitle(window));
+        QAction* item =
+            m_commands.AddCommand(nID, WindowItemNumber(++nNumber) + WindowItemPrefix(window) +
+                                           MenuEscaped(WindowMenuTitle(window)));
         item->setCheckable(true);
         item->setChecked(window == active);
         pPopup->addAction(item);
         items.emplace_back(item, WindowItemNumber(nNumber) + WindowItemPrefix(window));
-        titles.push_back(WindowTitle(window));
+        titles.push_back(WindowMenuTitle(window));
         if (nID == res::ID_WINDOW_ITEM_LAST)
         {
             // The Window menu's item of the window list shows another text.

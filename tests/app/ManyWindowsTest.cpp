@@ -231,6 +231,52 @@ TEST_F(ManyWindowsTest, WindowMenuNumbersTwelveWindowsWithTheirStatesAndOffersIt
     EXPECT_EQ(items, QStringList({"65284 &1", "65289 &2"}));
 }
 
+// A title holding '&' shows it as itself in the Window menu and in Open
+// Connections (no letter underlined in its stead), and a tab or another
+// control character shows as a blank instead of pushing the rest of the
+// title into the shortcut column; the title bar keeps the title as it is.
+TEST_F(ManyWindowsTest, WindowItemsShowTitlesWithAmpersandsAndControlCharactersAsText)
+{
+    const struct
+    {
+        const char* text;
+        const char* shown; // the excerpt as the item's text holds it
+    } cases[] = {
+        {"A&B&&C abcd\tX4", "(A&&B&&&&C abcd X4)"},
+        {"&x\x0b y\x01z", "(&&x  y z)"},
+        {"a\tb\tc", "(a b c)"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        const std::vector<CChildFrame*> w = OpenWindows({State::Connected});
+        ASSERT_EQ(w.size(), 1U);
+        WindowStateOf(*w[0]).m_pQryView->setPlainText(QString::fromLatin1(c.text));
+        SettleEvents();
+        const QString title = Title(w[0]);
+        ASSERT_TRUE(title.endsWith(QStringLiteral(" - (") + QString::fromLatin1(c.text) + ')'))
+            << title.toStdString();
+        const QString shown = QString::fromLatin1(c.shown);
+        const QString before = title.left(title.size() - static_cast<int>(qstrlen(c.text)) - 2);
+
+        const QList<QAction*> actions = OpenWindowMenu()->actions();
+        ASSERT_GE(actions.size(), 2);
+        const QAction* item = actions[actions.size() - 2];
+        EXPECT_EQ(item->text(), QStringLiteral("&1 ") + before + shown);
+
+        frame->m_bDisplayOpenConnections = 1;
+        QMenu context;
+        frame->AppendOpenConnectionsMenu(&context);
+        QMenu* open = testsupport::SubMenu(&context, QStringLiteral("&Open Connections"));
+        ASSERT_NE(open, nullptr);
+        ASSERT_EQ(open->actions().size(), 1);
+        EXPECT_EQ(open->actions()[0]->text(), QStringLiteral("&1 ") + before + shown);
+
+        EXPECT_TRUE(w[0]->GetMDISubWindow()->windowTitle().contains(QString::fromLatin1(c.text)));
+        TearDownWindows();
+    }
+}
+
 TEST_F(ManyWindowsTest, QuickWindowsBringForwardTheWindowsOfOneStateAndMinimiseTheOthers)
 {
     const std::vector<CChildFrame*> w = OpenWindows(kTwelve);
