@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QKeyEvent>
 
 namespace
 {
@@ -17,9 +18,49 @@ const char* const kPasteRunName = "ovForeignPaste";
 const char* const kNoAnswerText =
     "Nothing was pasted: the program that holds the clipboard did not answer.";
 
+const char* const kStoppedByKeyText =
+    "Paste stopped: a key was typed before the clipboard's text came.";
+
+// Whether event is a key the user types into view: any key but Esc (which
+// stops the paste and is the run's), a modifier alone, and the paste keys
+// (the paste they ask for is the one that waits).
+bool IsTypedIntoEditor(const QObject* watched, const QEvent* event, const CQryView* view)
+{
+    if (watched != view && watched != view->viewport())
+        return false;
+    if (event->type() == QEvent::InputMethod)
+        return true;
+    if (!IsLongRunKeyEvent(event))
+        return false;
+    const auto* key = static_cast<const QKeyEvent*>(event);
+    switch (key->key())
+    {
+    case Qt::Key_Escape:
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Meta:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+    case Qt::Key_Hyper_L:
+    case Qt::Key_Hyper_R:
+    case Qt::Key_CapsLock:
+    case Qt::Key_NumLock:
+    case Qt::Key_ScrollLock:
+    case Qt::Key_Mode_switch:
+    case Qt::Key_unknown:
+        return false;
+    default:
+        return !key->matches(QKeySequence::Paste);
+    }
+}
+
 // The paste waiting for its text: a child of the editor, so it goes with
 // it. It holds the editor read-only and takes Esc as the editor's other
-// long runs do.
+// long runs do. A key typed into the editor meanwhile ends the wait and
+// goes in at the caret: the user has gone on writing, and a text that came
+// later would land in the middle of what they typed.
 class CForeignPasteRun : public CEditorLongRun
 {
 public:
@@ -37,16 +78,35 @@ public:
             host->ShowStatusText(QStringLiteral("Paste: 0% (Esc stops)"));
     }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (!IsTypedIntoEditor(watched, event, m_view))
+            return CEditorLongRun::eventFilter(watched, event);
+        // The editor is writable again before the key reaches it, so it
+        // takes the key as any other.
+        End();
+        if (CEditorHost* host = m_view->GetEditorHost())
+            host->ShowStatusText(QString::fromLatin1(kStoppedByKeyText));
+        return false;
+    }
+
 private:
+    // No more turns, the read asked to stop, the editor as it was.
+    void End()
+    {
+        Finish(m_view);
+        m_read->bStop.store(true);
+        setObjectName(QString());
+        deleteLater();
+    }
+
     void Next()
     {
         const bool bStop = bStopAsked;
         if (!bStop && !m_read->bDone.load())
             return;
-        Finish(m_view);
-        m_read->bStop.store(true);
-        setObjectName(QString());
-        deleteLater();
+        End();
         CEditorHost* host = m_view->GetEditorHost();
         if (host)
             host->ShowStatusText(QString());

@@ -5,7 +5,8 @@
 // the window's thread), Ctrl+V waits for the text with the paste's
 // progress and Esc ends it, a paste the owner never answers says so and
 // pastes nothing, and the same holds for a middle click in the editor and
-// for Ctrl+V in a dialog's text box.
+// for Ctrl+V in a dialog's text box. Keys typed while a paste waits end
+// the wait and go in.
 #include "dialogs/GoToLineDlg.h"
 #include "editor/ForeignPaste.h"
 #include "platform/ui/ForeignPasteGuard.h"
@@ -18,6 +19,7 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPointer>
+#include <QTextCursor>
 
 #include <vector>
 
@@ -36,6 +38,22 @@ protected:
     }
 
     QString Status() const { return frame->m_wndStatusBar.GetPaneText(0); }
+
+    // Another client takes the clipboard and the primary selection, and
+    // answers nothing from then on.
+    bool OwnBothSilently()
+    {
+        for (const char* selection : {"CLIPBOARD", "PRIMARY"})
+        {
+            const unsigned long owner = x.OwnSelectionSilently(selection);
+            if (owner == 0)
+                return false;
+            m_owners.push_back(owner);
+        }
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        return WaitUntil([&]
+                         { return !clipboard->ownsClipboard() && !clipboard->ownsSelection(); });
+    }
 
     std::vector<unsigned long> m_owners;
 };
@@ -59,15 +77,7 @@ TEST_F(SilentClipboardOwnerTest, TheWindowAnswersAndEscEndsEveryPasteOfAnOwnerTh
         loop.Reset();
     };
 
-    for (const char* selection : {"CLIPBOARD", "PRIMARY"})
-    {
-        const unsigned long owner = x.OwnSelectionSilently(selection);
-        ASSERT_NE(owner, 0UL) << selection;
-        m_owners.push_back(owner);
-    }
-    QClipboard* clipboard = QGuiApplication::clipboard();
-    ASSERT_TRUE(
-        WaitUntil([&] { return !clipboard->ownsClipboard() && !clipboard->ownsSelection(); }));
+    ASSERT_TRUE(OwnBothSilently());
 
     // From the owner's change on, the window answers; a key typed lands
     // at once.
@@ -140,6 +150,59 @@ TEST_F(SilentClipboardOwnerTest, TheWindowAnswersAndEscEndsEveryPasteOfAnOwnerTh
     {
         x.PressKey(Qt::Key_Escape);
         ASSERT_TRUE(WaitUntil([&] { return !dialog || !dialog->isVisible(); }, kSettleMs));
+    }
+
+    editor->document()->setModified(false);
+    a->GetActiveDocument()->SetModifiedFlag(FALSE);
+}
+
+// Keys typed while a paste waits for the owner: the first ends the wait,
+// and every one goes in at once where the caret or selection stood, in the
+// order typed; the status bar says the paste was stopped.
+TEST_F(SilentClipboardOwnerTest, KeysTypedWhileAPasteWaitsEndTheWaitAndGoIn)
+{
+    CChildFrame* a = OpenWindowA();
+    ASSERT_TRUE(a);
+    CQryView* editor = Editor(a);
+    ClickAt(editor);
+    ASSERT_TRUE(WaitUntil([&] { return ActiveIn(a, editor); })) << RunState(a);
+    ASSERT_TRUE(OwnBothSilently());
+
+    struct Case
+    {
+        const char* name;
+        int nAnchor;
+        int nPosition;
+        const char* after; // the editor's text once "de" is typed
+    };
+    const Case cases[] = {
+        {"the caret at the end", 8, 8, "select 1de"},
+        {"a selection", 7, 8, "select de"},
+        {"the caret inside", 3, 3, "seldeect 1"},
+    };
+    testsupport::EventLoopWatch loop;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        editor->setPlainText(QStringLiteral("select 1"));
+        QTextCursor cursor(editor->document());
+        cursor.setPosition(c.nAnchor);
+        cursor.setPosition(c.nPosition, QTextCursor::KeepAnchor);
+        editor->setTextCursor(cursor);
+        loop.Reset();
+        x.PressKey(Qt::Key_Insert, Qt::ShiftModifier);
+        ASSERT_TRUE(WaitUntil([&] { return IsForeignPasteRunning(editor); }, kSettleMs));
+        x.PressKey(Qt::Key_D);
+        x.PressKey(Qt::Key_E);
+        EXPECT_TRUE(
+            WaitUntil([&] { return editor->toPlainText() == QLatin1String(c.after); }, kSettleMs))
+            << "the editor holds \"" << editor->toPlainText().toStdString() << "\"";
+        EXPECT_FALSE(IsForeignPasteRunning(editor));
+        EXPECT_FALSE(editor->isReadOnly());
+        EXPECT_EQ(
+            Status(),
+            QStringLiteral("Paste stopped: a key was typed before the clipboard's text came."));
+        EXPECT_LT(loop.Longest(), 500) << "the window stood still for " << loop.Longest() << " ms";
     }
 
     editor->document()->setModified(false);
