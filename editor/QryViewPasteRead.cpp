@@ -3,6 +3,7 @@
 #include "editor/ForeignPaste.h"
 #include "editor/QryView.h"
 #include "platform/ui/ClipboardRead.h"
+#include "platform/ui/ForeignPasteGuard.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -21,39 +22,15 @@ const char* const kNoAnswerText =
 const char* const kStoppedByKeyText =
     "Paste stopped: a key was typed before the clipboard's text came.";
 
-// Whether event is a key the user types into view: any key but Esc (which
-// stops the paste and is the run's), a modifier alone, and the paste keys
-// (the paste they ask for is the one that waits).
+// Whether event is a key the user types into view while the paste waits
+// (ForeignPasteGuard.h says which keys are).
 bool IsTypedIntoEditor(const QObject* watched, const QEvent* event, const CQryView* view)
 {
     if (watched != view && watched != view->viewport())
         return false;
     if (event->type() == QEvent::InputMethod)
         return true;
-    if (!IsLongRunKeyEvent(event))
-        return false;
-    const auto* key = static_cast<const QKeyEvent*>(event);
-    switch (key->key())
-    {
-    case Qt::Key_Escape:
-    case Qt::Key_Shift:
-    case Qt::Key_Control:
-    case Qt::Key_Alt:
-    case Qt::Key_AltGr:
-    case Qt::Key_Meta:
-    case Qt::Key_Super_L:
-    case Qt::Key_Super_R:
-    case Qt::Key_Hyper_L:
-    case Qt::Key_Hyper_R:
-    case Qt::Key_CapsLock:
-    case Qt::Key_NumLock:
-    case Qt::Key_ScrollLock:
-    case Qt::Key_Mode_switch:
-    case Qt::Key_unknown:
-        return false;
-    default:
-        return !key->matches(QKeySequence::Paste);
-    }
+    return IsLongRunKeyEvent(event) && ui::IsTypingKey(static_cast<const QKeyEvent*>(event));
 }
 
 // The paste waiting for its text: a child of the editor, so it goes with
