@@ -3,9 +3,11 @@
 #include "editor/ForeignPaste.h"
 #include "editor/QryView.h"
 #include "platform/ui/ClipboardRead.h"
+#include "platform/ui/ForeignPasteGuard.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QKeyEvent>
 
 namespace
 {
@@ -17,9 +19,25 @@ const char* const kPasteRunName = "ovForeignPaste";
 const char* const kNoAnswerText =
     "Nothing was pasted: the program that holds the clipboard did not answer.";
 
+const char* const kStoppedByKeyText =
+    "Paste stopped: a key was typed before the clipboard's text came.";
+
+// Whether event is a key the user types into view while the paste waits
+// (ForeignPasteGuard.h says which keys are).
+bool IsTypedIntoEditor(const QObject* watched, const QEvent* event, const CQryView* view)
+{
+    if (watched != view && watched != view->viewport())
+        return false;
+    if (event->type() == QEvent::InputMethod)
+        return true;
+    return IsLongRunKeyEvent(event) && ui::IsTypingKey(static_cast<const QKeyEvent*>(event));
+}
+
 // The paste waiting for its text: a child of the editor, so it goes with
 // it. It holds the editor read-only and takes Esc as the editor's other
-// long runs do.
+// long runs do. A key typed into the editor meanwhile ends the wait and
+// goes in at the caret: the user has gone on writing, and a text that came
+// later would land in the middle of what they typed.
 class CForeignPasteRun : public CEditorLongRun
 {
 public:
@@ -37,16 +55,35 @@ public:
             host->ShowStatusText(QStringLiteral("Paste: 0% (Esc stops)"));
     }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (!IsTypedIntoEditor(watched, event, m_view))
+            return CEditorLongRun::eventFilter(watched, event);
+        // The editor is writable again before the key reaches it, so it
+        // takes the key as any other.
+        End();
+        if (CEditorHost* host = m_view->GetEditorHost())
+            host->ShowStatusText(QString::fromLatin1(kStoppedByKeyText));
+        return false;
+    }
+
 private:
+    // No more turns, the read asked to stop, the editor as it was.
+    void End()
+    {
+        Finish(m_view);
+        m_read->bStop.store(true);
+        setObjectName(QString());
+        deleteLater();
+    }
+
     void Next()
     {
         const bool bStop = bStopAsked;
         if (!bStop && !m_read->bDone.load())
             return;
-        Finish(m_view);
-        m_read->bStop.store(true);
-        setObjectName(QString());
-        deleteLater();
+        End();
         CEditorHost* host = m_view->GetEditorHost();
         if (host)
             host->ShowStatusText(QString());

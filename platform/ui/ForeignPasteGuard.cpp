@@ -1,12 +1,16 @@
 #include "platform/ui/ForeignPasteGuard.h"
 
 #include "platform/ui/ClipboardRead.h"
+#include "platform/ui/TextFieldMenu.h"
 
 #include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QTextEdit>
@@ -24,6 +28,15 @@ CForeignPasteGuard* g_pGuard = nullptr;
 const char* const kNoAnswerTip =
     "Nothing was pasted: the program that holds the clipboard did not answer.";
 
+const char* const kStoppedByKeyTip =
+    "Paste stopped: a key was typed before the clipboard's text came.";
+
+// A spin box's own line edit, which holds its text.
+QLineEdit* SpinBoxEdit(QAbstractSpinBox* spin)
+{
+    return spin->findChild<QLineEdit*>(QString(), Qt::FindDirectChildrenOnly);
+}
+
 // The text field a key or click for receiver pastes into, or null: an
 // editable line edit (an editable list's own one too) or text view that
 // does not paste for itself.
@@ -34,6 +47,13 @@ QWidget* PastingField(QObject* receiver)
         return nullptr;
     if (auto* combo = qobject_cast<QComboBox*>(widget); combo && combo->lineEdit())
         widget = combo->lineEdit();
+    // A spin box takes the keys and hands them to its line edit directly.
+    if (auto* spin = qobject_cast<QAbstractSpinBox*>(widget))
+    {
+        if (spin->isReadOnly() || !SpinBoxEdit(spin))
+            return nullptr;
+        widget = SpinBoxEdit(spin);
+    }
     // A text view's clicks arrive at its viewport.
     if (widget->parentWidget() && widget->objectName() == QLatin1String("qt_scrollarea_viewport"))
         widget = widget->parentWidget();
@@ -48,6 +68,23 @@ QWidget* PastingField(QObject* receiver)
     return nullptr;
 }
 
+// Qt's own paste, for a text at hand.
+void PasteAtHand(QWidget* field)
+{
+    if (auto* line = qobject_cast<QLineEdit*>(field))
+        line->paste();
+    else if (auto* plain = qobject_cast<QPlainTextEdit*>(field))
+        plain->paste();
+    else if (auto* rich = qobject_cast<QTextEdit*>(field))
+        rich->paste();
+}
+
+void ShowTip(QWidget* field, const char* text)
+{
+    QToolTip::showText(field->mapToGlobal(QPoint(0, field->height())), QString::fromLatin1(text),
+                       field);
+}
+
 void InsertInto(QWidget* field, const QString& text)
 {
     if (auto* line = qobject_cast<QLineEdit*>(field))
@@ -58,6 +95,31 @@ void InsertInto(QWidget* field, const QString& text)
         rich->insertPlainText(text);
 }
 } // namespace
+
+bool IsTypingKey(const QKeyEvent* key)
+{
+    switch (key->key())
+    {
+    case Qt::Key_Escape:
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Meta:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+    case Qt::Key_Hyper_L:
+    case Qt::Key_Hyper_R:
+    case Qt::Key_CapsLock:
+    case Qt::Key_NumLock:
+    case Qt::Key_ScrollLock:
+    case Qt::Key_Mode_switch:
+    case Qt::Key_unknown:
+        return false;
+    default:
+        return !key->matches(QKeySequence::Paste);
+    }
+}
 
 CForeignPasteGuard::CForeignPasteGuard()
 {
@@ -99,6 +161,14 @@ bool CForeignPasteGuard::eventFilter(QObject* receiver, QEvent* event)
                 event->accept();
                 return true;
             }
+            // A key typed into the field meanwhile drops the paste and
+            // goes in: a text that came later would land amid the typing.
+            if (IsTypingKey(key) && m_target && PastingField(receiver) == m_target)
+            {
+                QWidget* field = m_target;
+                Drop();
+                ShowTip(field, kStoppedByKeyTip);
+            }
             return false;
         }
         if (!key->matches(QKeySequence::Paste))
@@ -133,9 +203,42 @@ bool CForeignPasteGuard::eventFilter(QObject* receiver, QEvent* event)
         Start(field, true);
         return true;
     }
+    case QEvent::ContextMenu:
+    {
+        // The field's menu is built here: Qt's own would ask the
+        // clipboard's owner whether it holds text, and wait for it.
+        QWidget* field = TextFieldOfMenuEvent(receiver);
+        if (!field)
+            return false;
+        auto* spin = qobject_cast<QAbstractSpinBox*>(field);
+        const QPointer<QWidget> target = spin ? SpinBoxEdit(spin) : field;
+        QMenu* menu = CreateTextFieldMenu(field, [this, target] { PasteFromMenu(target); });
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        auto* menuEvent = static_cast<QContextMenuEvent*>(event);
+        QPoint where = menuEvent->globalPos();
+        if (spin && menuEvent->reason() != QContextMenuEvent::Mouse)
+            where = spin->mapToGlobal(spin->rect().center());
+        menu->popup(where);
+        event->accept();
+        return true;
+    }
     default:
         return false;
     }
+}
+
+void CForeignPasteGuard::PasteFromMenu(QWidget* target)
+{
+    if (!target || !PastingField(target))
+        return;
+    if (!IsClipboardForeign(QClipboard::Clipboard))
+    {
+        PasteAtHand(target);
+        return;
+    }
+    // The paste asked for last is the one that goes in.
+    Drop();
+    Start(target, false);
 }
 
 bool CForeignPasteGuard::Start(QWidget* target, bool bSelection)
@@ -161,8 +264,7 @@ void CForeignPasteGuard::Poll()
     if (read->bRead)
         InsertInto(field, read->text);
     else if (read->bNoAnswer)
-        QToolTip::showText(field->mapToGlobal(QPoint(0, field->height())),
-                           QString::fromLatin1(kNoAnswerTip), field);
+        ShowTip(field, kNoAnswerTip);
 }
 
 void CForeignPasteGuard::Drop()

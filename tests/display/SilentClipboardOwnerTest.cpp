@@ -5,20 +5,34 @@
 // the window's thread), Ctrl+V waits for the text with the paste's
 // progress and Esc ends it, a paste the owner never answers says so and
 // pastes nothing, and the same holds for a middle click in the editor and
-// for Ctrl+V in a dialog's text box.
+// for Ctrl+V in a dialog's text box. Keys typed while a paste waits end
+// the wait and go in.
+#include "dialogs/ConnectConnectionStringDlg.h"
 #include "dialogs/GoToLineDlg.h"
 #include "editor/ForeignPaste.h"
+#include "editor/OVFindReplaceDialog.h"
 #include "platform/ui/ForeignPasteGuard.h"
 #include "tests/display/DisplayTest.h"
 #include "tests/support/EventLoopWatch.h"
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QClipboard>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPlainTextEdit>
 #include <QPointer>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTextCursor>
 
+#include <functional>
+#include <string>
 #include <vector>
 
 namespace displaytest
@@ -36,6 +50,36 @@ protected:
     }
 
     QString Status() const { return frame->m_wndStatusBar.GetPaneText(0); }
+
+    // Another client takes the clipboard and the primary selection, and
+    // answers nothing from then on.
+    bool OwnBothSilently()
+    {
+        for (const char* selection : {"CLIPBOARD", "PRIMARY"})
+        {
+            const unsigned long owner = x.OwnSelectionSilently(selection);
+            if (owner == 0)
+                return false;
+            m_owners.push_back(owner);
+        }
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        return WaitUntil([&]
+                         { return !clipboard->ownsClipboard() && !clipboard->ownsSelection(); });
+    }
+
+    // Changing a connected window's connection asks first whether to
+    // disconnect it: the question is answered Yes, by a click, once.
+    void AnswerDisconnectQuestion()
+    {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible() || !XActive(box) ||
+            !box->text().contains(QLatin1String("disconnect")) ||
+            box->property("ovAnswered").toBool())
+            return;
+        box->setProperty("ovAnswered", true);
+        if (QAbstractButton* yes = box->button(QMessageBox::Yes))
+            ClickAt(yes);
+    }
 
     std::vector<unsigned long> m_owners;
 };
@@ -59,15 +103,7 @@ TEST_F(SilentClipboardOwnerTest, TheWindowAnswersAndEscEndsEveryPasteOfAnOwnerTh
         loop.Reset();
     };
 
-    for (const char* selection : {"CLIPBOARD", "PRIMARY"})
-    {
-        const unsigned long owner = x.OwnSelectionSilently(selection);
-        ASSERT_NE(owner, 0UL) << selection;
-        m_owners.push_back(owner);
-    }
-    QClipboard* clipboard = QGuiApplication::clipboard();
-    ASSERT_TRUE(
-        WaitUntil([&] { return !clipboard->ownsClipboard() && !clipboard->ownsSelection(); }));
+    ASSERT_TRUE(OwnBothSilently());
 
     // From the owner's change on, the window answers; a key typed lands
     // at once.
@@ -144,6 +180,317 @@ TEST_F(SilentClipboardOwnerTest, TheWindowAnswersAndEscEndsEveryPasteOfAnOwnerTh
 
     editor->document()->setModified(false);
     a->GetActiveDocument()->SetModifiedFlag(FALSE);
+}
+
+// Keys typed while a paste waits for the owner: the first ends the wait,
+// and every one goes in at once where the caret or selection stood, in the
+// order typed; the status bar says the paste was stopped. The same holds
+// in a dialog's text box.
+TEST_F(SilentClipboardOwnerTest, KeysTypedWhileAPasteWaitsEndTheWaitAndGoIn)
+{
+    CChildFrame* a = OpenWindowA();
+    ASSERT_TRUE(a);
+    CQryView* editor = Editor(a);
+    ClickAt(editor);
+    ASSERT_TRUE(WaitUntil([&] { return ActiveIn(a, editor); })) << RunState(a);
+    ASSERT_TRUE(OwnBothSilently());
+
+    struct Case
+    {
+        const char* name;
+        int nAnchor;
+        int nPosition;
+        const char* after; // the editor's text once "de" is typed
+    };
+    const Case cases[] = {
+        {"the caret at the end", 8, 8, "select 1de"},
+        {"a selection", 7, 8, "select de"},
+        {"the caret inside", 3, 3, "seldeect 1"},
+    };
+    testsupport::EventLoopWatch loop;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        editor->setPlainText(QStringLiteral("select 1"));
+        QTextCursor cursor(editor->document());
+        cursor.setPosition(c.nAnchor);
+        cursor.setPosition(c.nPosition, QTextCursor::KeepAnchor);
+        editor->setTextCursor(cursor);
+        loop.Reset();
+        x.PressKey(Qt::Key_Insert, Qt::ShiftModifier);
+        ASSERT_TRUE(WaitUntil([&] { return IsForeignPasteRunning(editor); }, kSettleMs));
+        x.PressKey(Qt::Key_D);
+        x.PressKey(Qt::Key_E);
+        EXPECT_TRUE(
+            WaitUntil([&] { return editor->toPlainText() == QLatin1String(c.after); }, kSettleMs))
+            << "the editor holds \"" << editor->toPlainText().toStdString() << "\"";
+        EXPECT_FALSE(IsForeignPasteRunning(editor));
+        EXPECT_FALSE(editor->isReadOnly());
+        EXPECT_EQ(
+            Status(),
+            QStringLiteral("Paste stopped: a key was typed before the clipboard's text came."));
+        EXPECT_LT(loop.Longest(), 500) << "the window stood still for " << loop.Longest() << " ms";
+    }
+
+    // The same in a dialog's text box: the Find box.
+    QPointer<COVFindReplaceDialog> dialog;
+    x.PressKey(Qt::Key_F, Qt::ControlModifier);
+    ASSERT_TRUE(WaitUntil(
+        [&]
+        {
+            dialog = GetRichEditFindState().pFindReplaceDlg;
+            return dialog && dialog->isVisible() && XActive(dialog) &&
+                   dialog->FindCombo()->hasFocus();
+        },
+        kSettleMs));
+    dialog->FindCombo()->setEditText(QStringLiteral("ab"));
+    dialog->FindCombo()->lineEdit()->setCursorPosition(1);
+    loop.Reset();
+    x.PressKey(Qt::Key_V, Qt::ControlModifier);
+    ASSERT_TRUE(WaitUntil([&] { return ui::CForeignPasteGuard::IsPasteWaiting(); }, kSettleMs));
+    x.PressKey(Qt::Key_D);
+    x.PressKey(Qt::Key_E);
+    EXPECT_TRUE(WaitUntil([&] { return dialog && dialog->FindCombo()->currentText() == "adeb"; },
+                          kSettleMs))
+        << (dialog ? dialog->FindCombo()->currentText().toStdString() : std::string());
+    EXPECT_FALSE(ui::CForeignPasteGuard::IsPasteWaiting());
+    EXPECT_LT(loop.Longest(), 500) << "the window stood still for " << loop.Longest() << " ms";
+    x.PressKey(Qt::Key_Escape);
+    ASSERT_TRUE(WaitUntil([&] { return !dialog || !dialog->isVisible(); }, kSettleMs));
+
+    editor->document()->setModified(false);
+    a->GetActiveDocument()->SetModifiedFlag(FALSE);
+}
+
+// A text field of a dialog, where a test opens its menu: the Find box and
+// the Connection String box stand for every field, whose menus one
+// mechanism builds.
+struct TextFieldCase
+{
+    const char* name;
+    int nOpenKey; // with Ctrl (and Shift) in the editor, it opens the dialog
+    Qt::KeyboardModifiers openModifiers;
+    // The dialog once it is open, and the field the menu is for.
+    std::function<QWidget*()> dialog;
+    std::function<QWidget*(QWidget*)> field;
+    // The widget a right-click is made on.
+    std::function<QWidget*(QWidget*)> clicked;
+};
+
+std::vector<TextFieldCase> TextFieldCases()
+{
+    return {
+        {"the Find box", Qt::Key_F, Qt::ControlModifier,
+         []() -> QWidget* { return GetRichEditFindState().pFindReplaceDlg; },
+         [](QWidget* d) -> QWidget* { return static_cast<COVFindReplaceDialog*>(d)->FindCombo(); },
+         [](QWidget* f) -> QWidget* { return static_cast<QComboBox*>(f)->lineEdit(); }},
+        {"the Connection String box", Qt::Key_H, Qt::ControlModifier | Qt::ShiftModifier,
+         []() -> QWidget*
+         { return qobject_cast<CConnectConnectionStringDlg*>(QApplication::activeModalWidget()); },
+         [](QWidget* d) -> QWidget*
+         { return static_cast<CConnectConnectionStringDlg*>(d)->ConnectionStringEdit(); },
+         [](QWidget* f) -> QWidget* { return static_cast<QPlainTextEdit*>(f)->viewport(); }},
+    };
+}
+
+// The text field's own menu, open.
+QMenu* OpenFieldMenu()
+{
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    return menu && menu->isVisible() ? menu : nullptr;
+}
+
+QAction* MenuItem(QMenu* menu, const QString& name)
+{
+    for (QAction* action : menu->actions())
+        if (action->text().section(QLatin1Char('\t'), 0, 0).remove(QLatin1Char('&')) == name)
+            return action;
+    return nullptr;
+}
+
+// A right-click or the Menu key in a text field while the owner answers
+// nothing: the field's menu opens at once with its items and Paste
+// enabled (the owner may hold a text), and Paste from it waits for the
+// text off the window's thread, where Esc drops it.
+TEST_F(SilentClipboardOwnerTest, ATextFieldsMenuOpensAtOnceAndItsPasteWaitsWithTheWindowAnswering)
+{
+    CChildFrame* a = OpenWindowA();
+    ASSERT_TRUE(a);
+    CQryView* editor = Editor(a);
+    ClickAt(editor);
+    ASSERT_TRUE(WaitUntil([&] { return ActiveIn(a, editor); })) << RunState(a);
+    ASSERT_TRUE(OwnBothSilently());
+
+    const QStringList items = {QStringLiteral("Undo"),      QStringLiteral("Redo"),
+                               QStringLiteral("Cut"),       QStringLiteral("Copy"),
+                               QStringLiteral("Paste"),     QStringLiteral("Delete"),
+                               QStringLiteral("Select All")};
+    testsupport::EventLoopWatch loop;
+    for (const TextFieldCase& c : TextFieldCases())
+        for (const bool bMenuKey : {false, true})
+        {
+            SCOPED_TRACE(std::string(c.name) + (bMenuKey ? ", the Menu key" : ", a right-click"));
+            QPointer<QWidget> dialog;
+            QPointer<QWidget> field;
+            qint64 nLongest = -1;
+            QStringList shown;
+            bool bPasteEnabled = false;
+            UserScript script;
+            script
+                .Then(
+                    QStringLiteral("the dialog's key in the editor"), [] { return true; },
+                    [&] { x.PressKey(c.nOpenKey, c.openModifiers); })
+                .Then(
+                    QStringLiteral("the dialog, active, the keys in the field"),
+                    [&]
+                    {
+                        dialog = c.dialog();
+                        field = dialog ? c.field(dialog) : nullptr;
+                        AnswerDisconnectQuestion();
+                        return field && field->isVisible() && XActive(dialog) && field->hasFocus();
+                    },
+                    [&]
+                    {
+                        loop.Reset();
+                        if (bMenuKey)
+                            x.PressKey(Qt::Key_Menu);
+                        else
+                            ClickAt(c.clicked(field), QRect(), 3);
+                    })
+                .Then(
+                    QStringLiteral("the field's menu"), [&] { return OpenFieldMenu() != nullptr; },
+                    [&]
+                    {
+                        nLongest = loop.Longest();
+                        QMenu* menu = OpenFieldMenu();
+                        for (QAction* action : menu->actions())
+                            if (!action->isSeparator())
+                                shown << action->text()
+                                             .section(QLatin1Char('\t'), 0, 0)
+                                             .remove(QLatin1Char('&'));
+                        QAction* paste = MenuItem(menu, QStringLiteral("Paste"));
+                        bPasteEnabled = paste && paste->isEnabled();
+                        if (paste)
+                            x.Click(menu->mapToGlobal(menu->actionGeometry(paste).center()));
+                    })
+                .Then(
+                    QStringLiteral("Paste waiting for the text"),
+                    [&] { return ui::CForeignPasteGuard::IsPasteWaiting(); },
+                    [&] { x.PressKey(Qt::Key_Escape); })
+                .Then(
+                    QStringLiteral("the paste dropped, the dialog still open"),
+                    [&] { return !ui::CForeignPasteGuard::IsPasteWaiting(); },
+                    [&]
+                    {
+                        EXPECT_TRUE(dialog && dialog->isVisible())
+                            << "Esc closed the dialog, not the paste";
+                        EXPECT_LT(loop.Longest(), 500)
+                            << "the window stood still for " << loop.Longest() << " ms";
+                        x.PressKey(Qt::Key_Escape);
+                    })
+                .Then(QStringLiteral("the dialog closed"),
+                      [&] { return !dialog || !dialog->isVisible(); });
+            EXPECT_TRUE(script.Run()) << script.Failed().toStdString();
+            EXPECT_GE(nLongest, 0);
+            EXPECT_LT(nLongest, 500)
+                << "the window stood still for " << nLongest << " ms before the menu opened";
+            EXPECT_EQ(shown, items);
+            EXPECT_TRUE(bPasteEnabled);
+            ASSERT_TRUE(WaitUntil([&] { return ActiveIn(a, editor); })) << RunState(a);
+        }
+}
+
+// Paste from a text field's menu pastes the text of another program that
+// answers.
+TEST_F(SilentClipboardOwnerTest, PasteFromATextFieldsMenuPastesAnotherProgramsText)
+{
+    ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("xclip")).isEmpty())
+        << "xclip is missing (scripts/setup.sh installs it)";
+    CChildFrame* a = OpenWindowA();
+    ASSERT_TRUE(a);
+    CQryView* editor = Editor(a);
+    ClickAt(editor);
+    ASSERT_TRUE(WaitUntil([&] { return ActiveIn(a, editor); })) << RunState(a);
+
+    const QString text = QStringLiteral("DSN=Grüße;UID=pasted");
+    QProcess owner;
+    owner.start(QStringLiteral("xclip"), {QStringLiteral("-quiet"), QStringLiteral("-selection"),
+                                          QStringLiteral("clipboard"), QStringLiteral("-i")});
+    ASSERT_TRUE(owner.waitForStarted());
+    owner.write(text.toUtf8());
+    owner.closeWriteChannel();
+    ASSERT_TRUE(WaitUntil(
+        [&]
+        {
+            const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+            return !QGuiApplication::clipboard()->ownsClipboard() && data && data->hasText();
+        }));
+
+    for (const TextFieldCase& c : TextFieldCases())
+    {
+        SCOPED_TRACE(c.name);
+        QPointer<QWidget> dialog;
+        QPointer<QWidget> field;
+        const auto fieldText = [&]
+        {
+            if (auto* combo = qobject_cast<QComboBox*>(field))
+                return combo->currentText();
+            if (auto* plain = qobject_cast<QPlainTextEdit*>(field))
+                return plain->toPlainText();
+            return QString();
+        };
+        QString pasted;
+        UserScript script;
+        script
+            .Then(
+                QStringLiteral("the dialog's key in the editor"), [] { return true; },
+                [&] { x.PressKey(c.nOpenKey, c.openModifiers); })
+            .Then(
+                QStringLiteral("the dialog, active"),
+                [&]
+                {
+                    AnswerDisconnectQuestion();
+                    dialog = c.dialog();
+                    field = dialog ? c.field(dialog) : nullptr;
+                    return field && field->isVisible() && XActive(dialog);
+                },
+                [&]
+                {
+                    if (auto* combo = qobject_cast<QComboBox*>(field))
+                        combo->clearEditText();
+                    else if (auto* plain = qobject_cast<QPlainTextEdit*>(field))
+                        plain->clear();
+                    ClickAt(c.clicked(field), QRect(), 3);
+                })
+            .Then(
+                QStringLiteral("the field's menu"),
+                [&]
+                {
+                    QMenu* menu = OpenFieldMenu();
+                    QAction* paste = menu ? MenuItem(menu, QStringLiteral("Paste")) : nullptr;
+                    return paste && paste->isEnabled();
+                },
+                [&]
+                {
+                    QMenu* menu = OpenFieldMenu();
+                    x.Click(menu->mapToGlobal(
+                        menu->actionGeometry(MenuItem(menu, QStringLiteral("Paste"))).center()));
+                })
+            .Then(
+                QStringLiteral("the text pasted"), [&] { return !fieldText().isEmpty(); },
+                [&]
+                {
+                    pasted = fieldText();
+                    x.PressKey(Qt::Key_Escape);
+                })
+            .Then(QStringLiteral("the dialog closed"),
+                  [&] { return !dialog || !dialog->isVisible(); });
+        EXPECT_TRUE(script.Run()) << script.Failed().toStdString();
+        EXPECT_EQ(pasted, text);
+        ASSERT_TRUE(WaitUntil([&] { return ActiveIn(a, editor); })) << RunState(a);
+    }
+    owner.kill();
+    owner.waitForFinished();
 }
 
 } // namespace

@@ -36,6 +36,8 @@ KeySym KeySymOf(int nKey)
         {Qt::Key_Tab, XK_Tab},
         {Qt::Key_Backspace, XK_BackSpace},
         {Qt::Key_Delete, XK_Delete},
+        {Qt::Key_Insert, XK_Insert},
+        {Qt::Key_Menu, XK_Menu},
         {Qt::Key_Home, XK_Home},
         {Qt::Key_End, XK_End},
         {Qt::Key_PageUp, XK_Page_Up},
