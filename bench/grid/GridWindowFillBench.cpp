@@ -39,6 +39,7 @@
 #include "bench/fetch/PgServer.h"
 #include "editor/QryView.h"
 #include "platform/ui/Commands.h"
+#include "platform/ui/Document.h"
 #include "results/MSHFlexGrid.h"
 #include "results/ResultView.h"
 #include "tests/support/ChildFrameStateAccess.h"
@@ -200,6 +201,7 @@ bool RunRound(bench::QueryWindowHost& host, const QString& connectString, const 
         }
         // The query text is not to be saved: the close asks nothing.
         WindowStateOf(*window).m_pQryView->document()->setModified(false);
+        window->GetActiveDocument()->SetModifiedFlag(FALSE);
         QPointer<QWidget> pane = WindowStateOf(*window).m_pResultView;
         probe.Start();
         close->trigger();

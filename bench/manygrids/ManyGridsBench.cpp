@@ -25,6 +25,7 @@
 #include "bench/QueryWindowBench.h"
 #include "editor/QryView.h"
 #include "platform/ui/Commands.h"
+#include "platform/ui/Document.h"
 #include "results/ResultView.h"
 #include "tests/support/ChildFrameStateAccess.h"
 #include "tests/support/KeyPress.h"
@@ -246,6 +247,7 @@ bool RunMode(bench::QueryWindowHost& host, bool bText, long statements, bool bCl
         script += QStringLiteral("select 1;\n");
     WindowStateOf(*window).m_pQryView->setPlainText(script);
     WindowStateOf(*window).m_pQryView->document()->setModified(false);
+    window->GetActiveDocument()->SetModifiedFlag(FALSE);
     QApplication::processEvents();
 
     ResetPeak();

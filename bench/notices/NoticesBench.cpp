@@ -13,6 +13,7 @@
 #include "bench/QueryWindowBench.h"
 #include "bench/fetch/PgServer.h"
 #include "editor/QryView.h"
+#include "platform/ui/Document.h"
 #include "tests/support/ChildFrameStateAccess.h"
 
 #include <QFile>
@@ -92,6 +93,7 @@ int main(int argc, char** argv)
         }
         WindowStateOf(*window).m_pQryView->setPlainText(Block(n));
         WindowStateOf(*window).m_pQryView->document()->setModified(false);
+        window->GetActiveDocument()->SetModifiedFlag(FALSE);
         bench::RunLoopUntil([] { return false; }, 300);
         const double beforeMb = StatusMb("VmRSS:");
         std::ofstream("/proc/self/clear_refs") << "5";

@@ -11,6 +11,7 @@
 //   QT_QPA_PLATFORM=xcb tests/scripts/display-lane build/bench/bench_paste [--mb N]
 #include "bench/GridWindowBench.h"
 #include "editor/QryView.h"
+#include "platform/ui/Document.h"
 #include "tests/support/ChildFrameStateAccess.h"
 #include "tests/support/KeyPress.h"
 
@@ -173,6 +174,7 @@ int main(int argc, char** argv)
                  &probe, before, bench::PeakMb(), bench::ResidentMb());
         std::printf("%-34s   the editor holds the whole text: %s\n", "", bSame ? "yes" : "NO");
         editor->document()->setModified(false);
+        window->GetActiveDocument()->SetModifiedFlag(FALSE);
     }
     owner.kill();
     owner.waitForFinished();

@@ -3,6 +3,7 @@
 #include "bench/GridWindowBench.h"
 #include "common/CommandIds.h"
 #include "editor/QryView.h"
+#include "platform/ui/Document.h"
 #include "platform/ui/Modal.h"
 #include "platform/ui/Print.h"
 #include "platform/ui/PrintPreview.h"
@@ -316,6 +317,7 @@ void MeasureScript(double megabytes)
                 QFileInfo::exists(pdf) ? "YES" : "no", before, bench::ResidentMb());
     ui::SetModalAnswerer({});
     editor->document()->setModified(false);
+    window->GetActiveDocument()->SetModifiedFlag(FALSE);
     ui::SetPrintToFile(QString());
 }
 } // namespace

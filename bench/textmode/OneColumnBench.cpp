@@ -15,6 +15,7 @@
 // Usage: bench_onecolumn [--rows N] [--only one|two]
 #include "bench/GridWindowBench.h"
 #include "editor/QryView.h"
+#include "platform/ui/Document.h"
 #include "results/ResultView.h"
 #include "tests/support/ChildFrameStateAccess.h"
 
@@ -98,6 +99,7 @@ bool RunInWindow(bench::QueryWindowHost& host, const char* what, const QString& 
     const QString caption = WindowStateOf(*window).m_strOutputCaption;
     // Closed without asking about the editor's text.
     WindowStateOf(*window).m_pQryView->document()->setModified(false);
+    window->GetActiveDocument()->SetModifiedFlag(FALSE);
     window->PostMessage(WM_CLOSE);
     bench::RunLoopUntil([] { return false; }, 500);
     if (!bDone)
