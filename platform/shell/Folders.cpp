@@ -107,7 +107,10 @@ unsigned CreateDirectoryWithMode(const QString& path, mode_t mode)
 {
     if (!path.startsWith('/'))
         return ERROR_BAD_PATHNAME;
-    const QByteArray name = path.toUtf8();
+    // A trailing '/' only says the name is a folder, which is asked below.
+    QByteArray name = path.toUtf8();
+    while (name.size() > 1 && name.endsWith('/'))
+        name.chop(1);
     int statErrno = 0;
     switch (StatPath(name, statErrno))
     {
