@@ -90,8 +90,9 @@ public:
     // m_bBatchExecute for -e and -i and starts the logged command line.
     BOOL ReadBatchFiles(const CBatchCommandLineInfo& info, QStringList& files,
                         ExportOptions& exportRecord, QString& commandLine);
-    // Opens, locks and empties the -g log (timestamped with -t, never
-    // through a link) and writes its header.
+    // Opens and locks the -g log (timestamped with -t, never through a
+    // link) and writes its header; the log is held, neither emptied nor
+    // written, until the run knows the databases its connections opened.
     BOOL OpenBatchLog(const CBatchCommandLineInfo& info, const QString& connection,
                       const QString& commandLine);
     // The log's header: start time, working folder, program and the
@@ -115,6 +116,13 @@ public:
     // them; the document of the first window, or null.
     CDocument* OpenBatchFiles(const QString& connection, const QStringList& files,
                               const ExportOptions& exportRecord);
+    // The output and the -g log of an executing run against the files of
+    // the databases window's connection opened, as its driver names them,
+    // by device and inode: called once the connection is open, before the
+    // window opens its file or runs anything. One that is a database is
+    // refused (status 2), the held log left as it was; else the held log is
+    // released. False when refused.
+    bool KeepBatchWritesOffDatabases(CChildFrame* window);
     // Appends text to the open batch log, unchanged; nothing when no log is
     // open. Never throws.
     void WriteBatchLog(const QString& text);

@@ -10,8 +10,10 @@
 // command-line run writes no file through a symbolic link: the log is opened
 // without following one, and an output file that is a link is refused. Nor
 // does it write its output or log over a file it reads: its scripts, the
-// data link file, the settings, the ODBC driver manager's files and the
-// files the connection names.
+// data link file, the settings, the ODBC driver manager's files, the files
+// the connection names and the database file its driver opened. Names are
+// compared as the system opens them (device and inode), never as cleaned
+// text, and an output or log is written where its name leads.
 #include "app/MainApp.h"
 
 #include "app/BatchCommandLineInfo.h"
@@ -37,11 +39,13 @@
 #include <QLocale>
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace
@@ -56,6 +60,40 @@ QString& BatchLogPath()
     return path;
 }
 
+// The log is held back until the run knows which files its connections
+// opened: the name may reach the very database (through a link and ".."
+// that the database's driver walks its own way), which only the open
+// connection can tell. Until then the log is open and locked, but neither
+// emptied nor written; its records wait here, and the guard has no log to
+// end. Guarded by runend::LogLock().
+struct HeldLog
+{
+    bool bHeld = false;
+    bool bMade = false; // the run made the file: a log dropped goes with it
+    QString given;      // -g's path, for the refusal
+    QString text;
+};
+
+HeldLog& HeldBatchLog()
+{
+    static HeldLog held;
+    return held;
+}
+
+// The output of the run, for the comparison with the database once a
+// connection opened it; and whether that comparison refused the run.
+struct OpenedDatabaseCheck
+{
+    QString output;
+    bool bRefused = false;
+};
+
+OpenedDatabaseCheck& DatabaseCheck()
+{
+    static OpenedDatabaseCheck check;
+    return check;
+}
+
 bool IsMissing(const QString& value)
 {
     return value.isEmpty() || value == kMarker;
@@ -63,15 +101,37 @@ bool IsMissing(const QString& value)
 
 // folder (absolute, ending in '/'), name and extension with its dot, as the
 // switch's path names them; a path without a folder is in the current one.
+// The folder is never cleaned as text: "link/.." is where the system's walk
+// of the name leads (the folder above the link's target), not the folder
+// that holds the link.
 void ResolvePath(const QString& path, QString& folder, QString& name, QString& extension)
 {
     SplitPath(path, folder, name, extension);
     if (!extension.isEmpty())
         extension.prepend(QLatin1Char('.'));
-    folder = QDir::current().absoluteFilePath(folder.isEmpty() ? QStringLiteral(".") : folder);
-    folder = QDir::cleanPath(folder);
+    if (!folder.startsWith(QLatin1Char('/')))
+    {
+        QString current = QDir::currentPath();
+        if (!current.endsWith(QLatin1Char('/')))
+            current += QLatin1Char('/');
+        folder.prepend(current);
+    }
     if (!folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('/');
+}
+
+// The folder as the system resolves it (every link followed, ".." taken
+// where the walk meets it), ending in '/'; the folder as given when the
+// system cannot reach it.
+QString SystemFolder(const QString& folder)
+{
+    char buffer[PATH_MAX];
+    if (!::realpath(QFile::encodeName(folder).constData(), buffer))
+        return folder;
+    QString resolved = QFile::decodeName(buffer);
+    if (!resolved.endsWith(QLatin1Char('/')))
+        resolved += QLatin1Char('/');
+    return resolved;
 }
 
 QString Quoted(QString value)
@@ -188,6 +248,9 @@ bool ReadOutputPathSwitch(CMainApp& app, const CBatchCommandLineInfo& info,
                               MB_ICONERROR);
         return false;
     }
+    // The output is written where its name leads now: in its folder as the
+    // system resolves it, whatever a writer later does with the text.
+    exportRecord.m_strPath = SystemFolder(folder) + name + extension;
     // Saving would replace a named pipe or device with a file nobody reads.
     if (const QString refusal = NotRegularFileRefusalText(exportRecord.m_strPath);
         !refusal.isEmpty())
@@ -338,6 +401,35 @@ QString GivenLogPath(const CBatchCommandLineInfo& info)
     return folder + name + extension;
 }
 
+// The -g switch's name checked and its folder made, as the system walks the
+// name, so that the log is compared with the files the run reads where it
+// will be opened; false after the refusal was shown.
+bool ReadLogSwitch(CMainApp& app, const CBatchCommandLineInfo& info)
+{
+    const QString given = info.Value(QStringLiteral("g")).trimmed();
+    if (given.isEmpty() || !given.compare(kMarker, Qt::CaseInsensitive))
+        return true;
+    if (const QString refusal = info.FlagValueRefusal("t"); !refusal.isEmpty())
+    {
+        app.RefuseCommandLine(refusal);
+        return false;
+    }
+    QString folder, name, extension;
+    ResolvePath(given, folder, name, extension);
+    QString error;
+    ValidateFileName(name + extension, error);
+    if (error.isEmpty())
+        CreateFolderPath(folder, error);
+    if (!error.isEmpty())
+    {
+        app.RefuseBatchSwitch(QStringLiteral("-g <log file>\nInvalid parameter value.\n\n'") +
+                                  folder + name + extension + QStringLiteral("'\n\n") + error,
+                              MB_ICONERROR);
+        return false;
+    }
+    return true;
+}
+
 // A file the run reads besides its scripts, and what it is to the run.
 struct ReadFile
 {
@@ -420,6 +512,25 @@ std::vector<ReadFile> FilesTheRunReads(const QString& connection, const QString&
     return files;
 }
 
+// A file the run writes (its output or its log) as the refusals name it.
+struct WriteTarget
+{
+    const QString& path;
+    const char* usage;
+    const char* what;
+};
+
+QString SameFileRefusalText(const WriteTarget& target, const QString& other,
+                            const QString& otherWhat)
+{
+    return QLatin1String(target.usage) + QStringLiteral("\nInvalid parameter value.\n\n'") +
+           target.path +
+           QStringLiteral("'\n\nThe %1 is the same file as the %2 '%3'; a run "
+                          "never writes over a file it reads, nor its log "
+                          "and its output into one file.")
+               .arg(QLatin1String(target.what), otherWhat, other);
+}
+
 // Why the run would write its output or log over a file it reads, or the
 // log and the output into one file; empty when it would not. The names -t
 // makes add the same stamp to each, so they meet where the names given do.
@@ -427,23 +538,10 @@ QString SameFileRefusal(const QStringList& inputs, const QString& dataLinkFile,
                         const std::vector<ReadFile>& readFiles, const QString& output,
                         const QString& log)
 {
-    struct Target
-    {
-        const QString& path;
-        const char* usage;
-        const char* what;
-    };
+    using Target = WriteTarget;
     const Target targets[] = {{output, "-o <output file>", "output file"},
                               {log, "-g <log file>", "log file"}};
-    auto refusal = [](const Target& target, const QString& other, const QString& otherWhat)
-    {
-        return QLatin1String(target.usage) + QStringLiteral("\nInvalid parameter value.\n\n'") +
-               target.path +
-               QStringLiteral("'\n\nThe %1 is the same file as the %2 '%3'; a run "
-                              "never writes over a file it reads, nor its log "
-                              "and its output into one file.")
-                   .arg(QLatin1String(target.what), otherWhat, other);
-    };
+    const auto refusal = SameFileRefusalText;
     for (const Target& target : targets)
     {
         if (target.path.isEmpty())
@@ -495,6 +593,11 @@ void CMainApp::WriteBatchLog(const QString& text)
         std::lock_guard guard(runend::LogLock());
         if (runend::LogEnded())
             return;
+        if (HeldLog& held = HeldBatchLog(); held.bHeld)
+        {
+            held.text += text;
+            return;
+        }
         QString lines = text;
         lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         lines.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
@@ -523,10 +626,114 @@ void CMainApp::WriteBatchLog(const QString& text)
         NoteBatchLogWriteFailure(*this, error);
 }
 
+namespace
+{
+// Empties the held log and writes what was held back; nothing when the log
+// is not held.
+void ReleaseBatchLog(CMainApp& app)
+{
+    QString text;
+    int error = 0;
+    {
+        std::lock_guard guard(runend::LogLock());
+        HeldLog& held = HeldBatchLog();
+        if (!held.bHeld)
+            return;
+        held.bHeld = false;
+        text = std::exchange(held.text, QString());
+        const int fd = app.m_fileBatchLog.handle();
+        if (fd < 0 || ::ftruncate(fd, 0) != 0)
+        {
+            // This run's records could not be told from what the file held:
+            // none is written, and the run fails as for any write the log
+            // missed.
+            error = fd < 0 || errno == 0 ? EIO : errno;
+            runend::MarkLogEnded();
+        }
+        else
+            runend::SetLog(fd);
+    }
+    if (error != 0)
+        NoteBatchLogWriteFailure(app, error);
+    else
+        app.WriteBatchLog(text);
+}
+
+// Closes the held log as it was, for a log that is a database: a file the
+// run made for it goes again.
+void DropBatchLog(CMainApp& app)
+{
+    bool made = false;
+    {
+        std::lock_guard guard(runend::LogLock());
+        HeldLog& held = HeldBatchLog();
+        if (!held.bHeld)
+            return;
+        held.bHeld = false;
+        held.text.clear();
+        made = held.bMade;
+        runend::SetLog(-1);
+    }
+    // A file the run made for its log is removed again, under its lock and
+    // only while the name still holds it; any other is left untouched.
+    const QByteArray name = QFile::encodeName(BatchLogPath());
+    struct stat named
+    {
+    };
+    if (made && ::lstat(name.constData(), &named) == 0 &&
+        SameIdentity(IdentityOfDescriptor(app.m_fileBatchLog.handle()),
+                     FileIdentity{true, named.st_dev, named.st_ino, QString()}))
+        ::unlink(name.constData());
+    app.m_fileBatchLog.close();
+    app.m_bBatchLogOpen = 0;
+}
+
+} // namespace
+
+bool CMainApp::KeepBatchWritesOffDatabases(CChildFrame* window)
+{
+    OpenedDatabaseCheck& check = DatabaseCheck();
+    QString given;
+    {
+        std::lock_guard guard(runend::LogLock());
+        if (HeldBatchLog().bHeld)
+            given = HeldBatchLog().given;
+    }
+    if (!window || (check.output.isEmpty() && given.isEmpty()))
+        return true;
+    const WriteTarget outputTarget{check.output, "-o <output file>", "output file"};
+    const WriteTarget logTarget{given, "-g <log file>", "log file"};
+    const QString what = QStringLiteral("file the connection names");
+    const std::optional<QStringList> databases = window->OpenedDatabaseFiles();
+    for (const QString& database : databases.value_or(QStringList()))
+    {
+        const FileIdentity opened = IdentityOf(database);
+        if (!opened.bExists)
+            continue;
+        QString refusal;
+        if (!check.output.isEmpty() && SameIdentity(IdentityOf(check.output), opened))
+            refusal = SameFileRefusalText(outputTarget, database, what);
+        else if (!given.isEmpty() &&
+                 SameIdentity(IdentityOfDescriptor(m_fileBatchLog.handle()), opened))
+            refusal = SameFileRefusalText(logTarget, database, what);
+        if (refusal.isEmpty())
+            continue;
+        check.bRefused = true;
+        DropBatchLog(*this);
+        RefuseBatchSwitch(refusal, MB_ICONERROR);
+        return false;
+    }
+    ReleaseBatchLog(*this);
+    return true;
+}
+
 void CloseBatchLog(CMainApp& app)
 {
     if (!app.m_bBatchLogOpen || !app.m_fileBatchLog.isOpen())
         return;
+    // A run that ends before a connection opened has no database the log
+    // could be.
+    ReleaseBatchLog(app);
     app.WriteBatchLog(QStringLiteral("// _EOF"));
     {
         std::lock_guard guard(runend::LogLock());
@@ -645,9 +852,13 @@ BOOL CMainApp::RunBatchMode(const CBatchCommandLineInfo& info)
     }
 
     // Nothing is opened for writing yet: an output or log that is a file
-    // the run reads, or the other one of the two, is refused now.
+    // the run reads, or the other one of the two, is refused now. The
+    // database a connection opens is only known once it is open
+    // (KeepBatchWritesOffDatabases).
     if (m_bBatchExecute)
     {
+        if (info.Has(QStringLiteral("g")) && !ReadLogSwitch(*this, info))
+            return FALSE;
         const qsizetype fileNameAt = connection.indexOf(QStringLiteral("FILE NAME="));
         const QString dataLinkFile =
             fileNameAt < 0 ? QString() : connection.mid(fileNameAt + 10).trimmed();
@@ -764,29 +975,12 @@ BOOL CMainApp::ReadBatchFiles(const CBatchCommandLineInfo& info, QStringList& fi
 BOOL CMainApp::OpenBatchLog(const CBatchCommandLineInfo& info, const QString& connection,
                             const QString& commandLine)
 {
-    const QString given = info.Value(QStringLiteral("g")).trimmed();
-    // -g without a file names no log: the run goes on without one.
-    if (given.isEmpty() || !given.compare(kMarker, Qt::CaseInsensitive))
+    // -g without a file names no log: the run goes on without one. Its
+    // name and folder were checked, and the folder made, before the run
+    // compared it with the files it reads (ReadLogSwitch).
+    const QString resolved = GivenLogPath(info);
+    if (resolved.isEmpty())
         return TRUE;
-    if (const QString refusal = info.FlagValueRefusal("t"); !refusal.isEmpty())
-    {
-        RefuseCommandLine(refusal);
-        return FALSE;
-    }
-    QString folder, name, extension;
-    ResolvePath(given, folder, name, extension);
-    const QString resolved = folder + name + extension;
-    QString error;
-    ValidateFileName(name + extension, error);
-    if (error.isEmpty())
-        CreateFolderPath(folder, error);
-    if (!error.isEmpty())
-    {
-        RefuseBatchSwitch(QStringLiteral("-g <log file>\nInvalid parameter value.\n\n'") +
-                              resolved + QStringLiteral("'\n\n") + error,
-                          MB_ICONERROR);
-        return FALSE;
-    }
 
     InitBatchStartTime(info);
     QString logPath = resolved;
@@ -799,14 +993,21 @@ BOOL CMainApp::OpenBatchLog(const CBatchCommandLineInfo& info, const QString& co
     // regular file is taken: the open does not wait for a named pipe's
     // reader, and what it opened is looked at before it is used.
     QString notRegular = NotRegularFileRefusalText(resolved);
-    auto openLog = [this, &notRegular](const QString& path)
+    // The file is not emptied here: the log is held until the run knows
+    // its databases (HeldLog), and one that turns out to be a database is
+    // left as it was.
+    bool made = false;
+    auto openLog = [this, &notRegular, &made](const QString& path)
     {
         notRegular = NotRegularFileRefusalText(path);
         if (!notRegular.isEmpty())
             return EINVAL;
-        const int fd =
-            ::open(QFile::encodeName(path).constData(),
-                   O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
+        const QByteArray name = QFile::encodeName(path);
+        const int flags = O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+        int fd = ::open(name.constData(), flags | O_CREAT | O_EXCL, 0666);
+        made = fd >= 0;
+        if (fd < 0 && errno == EEXIST)
+            fd = ::open(name.constData(), flags);
         if (fd < 0)
         {
             const int openError = errno;
@@ -814,25 +1015,27 @@ BOOL CMainApp::OpenBatchLog(const CBatchCommandLineInfo& info, const QString& co
             notRegular = NotRegularFileRefusalText(path);
             return openError;
         }
+        auto fail = [&](int error)
+        {
+            ::close(fd);
+            if (made)
+                ::unlink(name.constData());
+            made = false;
+            return error != 0 ? error : EIO;
+        };
         struct stat opened
         {
         };
         if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode))
         {
             notRegular = NotRegularFileRefusalText(path, opened.st_mode, false);
-            ::close(fd);
-            return EINVAL;
+            return fail(EINVAL);
         }
         ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-        const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
-        const int lockError = errno;
-        if (!locked || ::ftruncate(fd, 0) != 0 ||
-            !m_fileBatchLog.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle))
-        {
-            const int error = locked ? errno : lockError;
-            ::close(fd);
-            return error != 0 ? error : EIO;
-        }
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
+            return fail(errno);
+        if (!m_fileBatchLog.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle))
+            return fail(EIO);
         return 0;
     };
     int openError = notRegular.isEmpty() ? openLog(logPath) : EINVAL;
@@ -865,7 +1068,11 @@ BOOL CMainApp::OpenBatchLog(const CBatchCommandLineInfo& info, const QString& co
     BatchLogPath() = logPath;
     {
         std::lock_guard guard(runend::LogLock());
-        runend::SetLog(m_fileBatchLog.handle());
+        HeldLog& held = HeldBatchLog();
+        held.bHeld = true;
+        held.bMade = made;
+        held.given = resolved;
+        held.text.clear();
     }
     WriteBatchLogHeader(connection, commandLine, resolved);
     return TRUE;
@@ -920,6 +1127,10 @@ BOOL CMainApp::OpenBatchWindows(QString connection, const QStringList& files,
     // or name files, as through the data-link route.
     m_bConnectionStringAsTyped = dataLinkFile.isEmpty();
     frame->m_bOpeningDataLinkFile = !dataLinkFile.isEmpty();
+    // The windows of an executing run compare the output and the log with
+    // the database as soon as their connection opened it, before they open
+    // their file (CMainFrame::CreateQueryWindow).
+    DatabaseCheck() = OpenedDatabaseCheck{exportRecord.m_strPath, false};
     bool opened = false;
     if (!files.isEmpty())
     {
@@ -927,10 +1138,14 @@ BOOL CMainApp::OpenBatchWindows(QString connection, const QStringList& files,
         opened = OpenBatchFiles(connection, files, exportRecord) != nullptr;
         m_bOpeningBatchFiles = false;
     }
-    else
-        opened = frame->CreateQueryWindow(connection) != nullptr;
+    else if (CChildFrame* window = frame->CreateQueryWindow(connection))
+        opened = !m_bBatchLogOpen || KeepBatchWritesOffDatabases(window);
     m_bConnectionStringAsTyped = false;
     frame->m_bOpeningDataLinkFile = false;
+    // Refused as a switch is: the program ends as after any refusal of the
+    // command line, with nothing more saved or written.
+    if (DatabaseCheck().bRefused)
+        return FALSE;
 
     if (opened && !dataLinkFile.isEmpty())
         m_recentDataLinkFiles.AddEntry(dataLinkFile);

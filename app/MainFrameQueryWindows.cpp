@@ -128,6 +128,13 @@ CChildFrame* CMainFrame::CreateQueryWindow(const QString& connectionString, cons
                            });
         return nullptr;
     }
+    // A command-line run's output and log are compared with the database
+    // the connection opened before the window opens its file or runs.
+    if (app && app->m_bOpeningBatchFiles && !app->KeepBatchWritesOffDatabases(window))
+    {
+        window->DestroyWindow();
+        return nullptr;
+    }
     OnConnected(window, bDisconnected);
 
     ShowNewQueryWindow(created, bDisconnected);

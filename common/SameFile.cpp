@@ -3,47 +3,54 @@
 #include <QDir>
 #include <QFile>
 
-#include <array>
 #include <climits>
 #include <cstdlib>
 #include <sys/stat.h>
 
 namespace
 {
-struct FileIdentity
+// The name with the current folder before it when it is relative; nothing
+// else changes.
+QString Absolute(const QString& path)
 {
-    bool bExists = false;
-    dev_t device = 0;
-    ino_t inode = 0;
-    QString resolved; // for a file that does not exist
-};
-
-// The path with its deepest existing folder resolved (links and ".."
-// followed as the system would follow them), the rest as written.
-QString ResolvedPath(const QString& absolute)
-{
-    const QString cleaned = QDir::cleanPath(absolute);
-    QString head = cleaned;
-    QString rest;
-    for (;;)
-    {
-        char buffer[PATH_MAX];
-        if (::realpath(QFile::encodeName(head).constData(), buffer))
-        {
-            const QString resolved = QFile::decodeName(buffer);
-            return resolved == QLatin1String("/") && !rest.isEmpty() ? rest : resolved + rest;
-        }
-        const qsizetype cut = head.lastIndexOf(QLatin1Char('/'));
-        if (cut < 0 || head == QLatin1String("/"))
-            return cleaned;
-        rest.prepend(head.mid(cut));
-        head = cut == 0 ? QStringLiteral("/") : head.left(cut);
-    }
+    if (path.startsWith(QLatin1Char('/')))
+        return path;
+    return QDir::currentPath() + QLatin1Char('/') + path;
 }
 
-FileIdentity IdentityOf(const QString& absolute)
+// The folder as the system resolves it, or a null string when the system
+// cannot reach it.
+QString RealFolder(const QString& folder)
+{
+    char buffer[PATH_MAX];
+    if (!::realpath(QFile::encodeName(folder).constData(), buffer))
+        return QString();
+    return QFile::decodeName(buffer);
+}
+
+// The name of a file that does not exist: its folder resolved by the
+// system, and its last part; when the folder cannot be reached either, the
+// same for the folder, down to the deepest one the system reaches.
+QString ResolvedName(const QString& absolute)
+{
+    const qsizetype cut = absolute.lastIndexOf(QLatin1Char('/'));
+    if (cut < 0)
+        return absolute;
+    const QString folder = cut == 0 ? QStringLiteral("/") : absolute.left(cut);
+    const QString last = absolute.mid(cut + 1);
+    QString head = RealFolder(folder);
+    if (head.isNull())
+        head = folder == QLatin1String("/") ? folder : ResolvedName(folder);
+    if (!head.endsWith(QLatin1Char('/')))
+        head += QLatin1Char('/');
+    return head + last;
+}
+} // namespace
+
+FileIdentity IdentityOf(const QString& path)
 {
     FileIdentity identity;
+    const QString absolute = Absolute(path);
     struct stat status
     {
     };
@@ -54,7 +61,22 @@ FileIdentity IdentityOf(const QString& absolute)
         identity.inode = status.st_ino;
         return identity;
     }
-    identity.resolved = ResolvedPath(absolute);
+    identity.resolved = ResolvedName(absolute);
+    return identity;
+}
+
+FileIdentity IdentityOfDescriptor(int fd)
+{
+    FileIdentity identity;
+    struct stat status
+    {
+    };
+    if (fd >= 0 && ::fstat(fd, &status) == 0)
+    {
+        identity.bExists = true;
+        identity.device = status.st_dev;
+        identity.inode = status.st_ino;
+    }
     return identity;
 }
 
@@ -64,26 +86,10 @@ bool SameIdentity(const FileIdentity& a, const FileIdentity& b)
         return false;
     if (a.bExists)
         return a.device == b.device && a.inode == b.inode;
-    return a.resolved == b.resolved;
+    return !a.resolved.isEmpty() && a.resolved == b.resolved;
 }
-
-// The file the system reaches by the name, and the one a program that
-// resolves "." and ".." in the text first (SQLite does) reaches: a folder
-// that is missing, or a link, before ".." makes the two differ.
-std::array<FileIdentity, 2> IdentitiesOf(const QString& path)
-{
-    const QString absolute = QDir::current().absoluteFilePath(path);
-    return {IdentityOf(absolute), IdentityOf(QDir::cleanPath(absolute))};
-}
-} // namespace
 
 bool IsSameFile(const QString& first, const QString& second)
 {
-    const auto a = IdentitiesOf(first);
-    const auto b = IdentitiesOf(second);
-    for (const FileIdentity& x : a)
-        for (const FileIdentity& y : b)
-            if (SameIdentity(x, y))
-                return true;
-    return false;
+    return SameIdentity(IdentityOf(first), IdentityOf(second));
 }

@@ -45,6 +45,7 @@
 #include "results/ResultViewHost.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <chrono>
@@ -287,6 +288,11 @@ public:
     // What the open connection object reports as its string now; empty
     // without a connection or when it cannot be read.
     QString GetOpenConnectionString() const;
+    // The files of the databases the connection has open, as the DBMS
+    // resolved their names when it opened them (SQLite's; none for a
+    // server's DBMS or without a connection). Asked as the program's own
+    // call (CallOwnDriver); nullopt when the DBMS could not answer.
+    std::optional<QStringList> OpenedDatabaseFiles();
     // The data source's name, or the file data source's when there is none.
     QString GetDataSourceOrFileDsn() const
     {

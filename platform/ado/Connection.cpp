@@ -271,7 +271,7 @@ detail::DriverConnectAnswer ConnectDriver(const QString& driverString, long time
     // name another database (SQLite makes a new file of that name).
     if (const std::optional<QString> key = FindUnsendableConnectionKey(driverString))
         detail::RaiseProviderError(errors, E_FAIL, {}, UnsendableConnectionText(*key));
-    detail::OdbcHandle dbc = detail::AllocateHandle(SQL_HANDLE_DBC, detail::SharedEnvironment());
+    detail::OdbcHandle dbc = detail::AllocateConnectionHandle(driverString);
     if (!dbc)
         detail::RaiseProviderError(errors, E_FAIL, {},
                                    QStringLiteral("The ODBC driver manager is not available."));

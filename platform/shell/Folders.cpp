@@ -107,9 +107,12 @@ unsigned CreateDirectoryWithMode(const QString& path, mode_t mode)
 {
     if (!path.startsWith('/'))
         return ERROR_BAD_PATHNAME;
-    const QString clean = QDir::cleanPath(path);
+    // A trailing '/' only says the name is a folder, which is asked below.
+    QByteArray name = path.toUtf8();
+    while (name.size() > 1 && name.endsWith('/'))
+        name.chop(1);
     int statErrno = 0;
-    switch (StatPath(clean.toUtf8(), statErrno))
+    switch (StatPath(name, statErrno))
     {
     case PathKind::Folder:
         return ERROR_ALREADY_EXISTS;
@@ -118,24 +121,31 @@ unsigned CreateDirectoryWithMode(const QString& path, mode_t mode)
     case PathKind::Missing:
         break;
     }
-    // Walk down from the root, creating each missing part; an existing part
+    // Walk down from the root as the system walks the name, creating each
+    // missing part: every part as written, so that a link is followed and
+    // ".." taken where the walk meets them (the text is never cleaned, which
+    // would put the folder elsewhere than the name leads). An existing part
     // that is not a folder stops the walk with the error mkdir gives for it.
     qsizetype next = 1;
-    while (next <= clean.size())
+    while (next <= name.size())
     {
-        qsizetype slash = clean.indexOf('/', next);
+        qsizetype slash = name.indexOf('/', next);
         if (slash < 0)
-            slash = clean.size();
-        const QByteArray part = clean.left(slash).toUtf8();
-        if (::mkdir(part.constData(), mode) != 0 && errno != EEXIST)
+            slash = name.size();
+        if (slash > next)
         {
-            const int mkdirErrno = errno;
-            return mkdirErrno == ENOENT ? ERROR_PATH_NOT_FOUND : Win32ErrorFromErrno(mkdirErrno);
+            const QByteArray part = name.left(slash);
+            if (::mkdir(part.constData(), mode) != 0 && errno != EEXIST)
+            {
+                const int mkdirErrno = errno;
+                return mkdirErrno == ENOENT ? ERROR_PATH_NOT_FOUND
+                                            : Win32ErrorFromErrno(mkdirErrno);
+            }
         }
         next = slash + 1;
     }
     statErrno = 0;
-    if (StatPath(clean.toUtf8(), statErrno) != PathKind::Folder)
+    if (StatPath(name, statErrno) != PathKind::Folder)
         return ERROR_PATH_NOT_FOUND;
     return ERROR_SUCCESS;
 }

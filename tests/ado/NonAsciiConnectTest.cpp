@@ -1,5 +1,6 @@
 // A connection string with non-ASCII text reaches the driver intact: the
 // SQLite driver creates and opens exactly the database file it names.
+#include "platform/ado/ValueText.h"
 #include "tests/ado/ConnectionTestSupport.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -24,6 +25,11 @@ TEST(NonAsciiConnectTest, DatabasePathWithNonAsciiLettersIsOpenedAsNamed)
         FAIL() << error.Description().toStdString();
     }
     ASSERT_EQ(connection->State(), ADODB::adStateOpen);
+    // The driver's own answers about the connection come back as it gave
+    // them, also on the handle the SQLite driver's messages need.
+    EXPECT_EQ(
+        ADODB::ValueToText(connection->Properties()->Item(QStringLiteral("Server Name"))->Value()),
+        path);
     connection->Execute(QStringLiteral("CREATE TABLE t (v TEXT)"), nullptr, ADODB::adCmdText);
     connection->Close();
     EXPECT_TRUE(QFile::exists(path)) << path.toStdString();

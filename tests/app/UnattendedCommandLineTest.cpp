@@ -285,11 +285,11 @@ TEST_F(UnattendedCommandLineTest, AnOutputOrLogOverAFileTheRunReadsBesideItsScri
           dsnDatabase},
          {{"ODBCINI", sources}},
          "The log file is the same file as the file the connection names '" + dsnDatabase + "'"},
-        // SQLite resolves ".." in the text, so a missing folder before it
-        // still reaches the file.
+        // SQLite takes ".." after a folder that does not exist, so the name
+        // still reaches the file: the refusal names the file it opened.
         {{"-c", SqliteString("nosuch/../data.csv"), "-i", "s.sql", "-o", "data.csv"},
          {},
-         "The output file is the same file as the file the connection names 'nosuch/../data.csv'"},
+         "The output file is the same file as the file the connection names '" + csvDatabase + "'"},
         {{"-c", SqliteString("file:sub/../data.csv"), "-i", "s.sql", "-o", csvDatabase},
          {},
          "The output file is the same file as the file the connection names"},
@@ -300,6 +300,8 @@ TEST_F(UnattendedCommandLineTest, AnOutputOrLogOverAFileTheRunReadsBesideItsScri
           "data.csv"},
          {},
          "The output file is the same file as the file the connection names"},
+        // The log of the settings case above made the folder "nosuch" as
+        // its name walks it: the system reaches this name now.
         {{"-c", "Provider=MSDASQL;Extended Properties=\"DSN=OvDotSource\"", "-e", "s.sql", "-g",
           dsnDatabase},
          {{"ODBCINI", sources}},
@@ -307,7 +309,7 @@ TEST_F(UnattendedCommandLineTest, AnOutputOrLogOverAFileTheRunReadsBesideItsScri
              "/nosuch/../dsn.db'"},
         {{"-c", SqliteString("nosuch/../../cmd.db"), "-e", "s.sql", "-g", database},
          {},
-         "The log file is the same file as the file the connection names 'nosuch/../../cmd.db'"},
+         "The log file is the same file as the file the connection names '" + database + "'"},
         {{"-c",
           "Provider=MSDASQL;Extended Properties=\"DRIVER={MariaDB Unicode};SERVER=127.0.0.1;"
           "SSLKEY=client.key\"",

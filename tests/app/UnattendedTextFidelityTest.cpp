@@ -158,9 +158,10 @@ TEST_F(UnattendedTextFidelityTest, ServerMessagesReachTheLogAsTheDatabaseClientP
 }
 
 // Messages whose Latin-1 letters only look like UTF-8 read as widened text
-// ("Ã©") reach the log as the server or the driver said them, as psql and
-// sqlite3 print them: the repair of the driver manager's widening is the
-// SQLite driver's alone and only where the text could not have been said so.
+// ("Ã©", or "ð" and three controls, which read so would be a face beyond the
+// BMP) reach the log as the server or the driver said them, as psql and
+// sqlite3 print them: the SQLite driver's messages reach the program as the
+// driver's own bytes, whatever they hold.
 // A widened SQLite message cut inside a character at the diagnostic's length
 // limit loses that character, not its reading.
 TEST_F(UnattendedTextFidelityTest, MessagesThatOnlyLookWidenedReachTheLogAsSaid)
@@ -188,6 +189,22 @@ TEST_F(UnattendedTextFidelityTest, MessagesThatOnlyLookWidenedReachTheLogAsSaid)
         SCOPED_TRACE("SQLite");
         const QString written = logOf("DRIVER={SQLite3};Database=" + database, sqliteScript);
         EXPECT_TRUE(written.contains("[SQLite]" + lookalike + " (19)")) << written.toStdString();
+    }
+    {
+        // "ð" and three C1 controls: the UTF-8 of a face beyond the BMP
+        // read as Latin-1, which sqlite3 prints as written.
+        SCOPED_TRACE("SQLite, Latin-1 that reads as a widened face");
+        const QString face =
+            QString::fromUtf8("\xC3\xB0") + QChar(0x9F) + QChar(0x98) + QChar(0x80);
+        const QString faceDatabase = work + "/face.db";
+        testsupport::RunSqlite3Script(
+            faceDatabase, "CREATE TABLE t (a); CREATE TRIGGER tr BEFORE INSERT ON t BEGIN SELECT "
+                          "RAISE(ABORT, '" +
+                              face + "'); END;");
+        const QString printed = testsupport::Sqlite3Messages(faceDatabase, sqliteScript);
+        ASSERT_TRUE(printed.contains(face)) << printed.toStdString();
+        const QString written = logOf("DRIVER={SQLite3};Database=" + faceDatabase, sqliteScript);
+        EXPECT_TRUE(written.contains("[SQLite]" + face + " (19)")) << written.toStdString();
     }
     {
         SCOPED_TRACE("SQLite, cut inside a character");

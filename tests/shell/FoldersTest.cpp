@@ -174,4 +174,19 @@ TEST(FoldersTest, CreateDirectoryReportsLikeTheShell)
     }
 }
 
+// A folder named through a link and ".." is made where the system's walk of
+// the name leads (above the link's target), never where the cleaned text
+// would put it (beside the link).
+TEST(FoldersTest, CreateDirectoryWalksTheNameAsTheSystemDoes)
+{
+    const QString root = testsupport::MakeTempFolder("mkdirlink");
+    ASSERT_TRUE(QDir().mkpath(root + "/elsewhere/sub"));
+    ASSERT_TRUE(QFile::link(root + "/elsewhere/sub", root + "/link"));
+    EXPECT_EQ(shell::SHCreateDirectoryEx(root + "/link/../made/deep"), unsigned(ERROR_SUCCESS));
+    EXPECT_TRUE(QFileInfo(root + "/elsewhere/made/deep").isDir());
+    EXPECT_FALSE(QFileInfo::exists(root + "/made"));
+    EXPECT_EQ(shell::SHCreateDirectoryEx(root + "/link/../made/deep"),
+              unsigned(ERROR_ALREADY_EXISTS));
+}
+
 } // namespace

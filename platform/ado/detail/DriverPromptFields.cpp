@@ -92,11 +92,14 @@ DriverPromptField DatabaseFile(const QString& key, bool readsBraces)
 }
 } // namespace
 
+QString DriverLibraryFile(const QString& driver)
+{
+    return EntryValue(DriverEntry(driver), QStringLiteral("Driver"));
+}
+
 QString DriverLibraryName(const QString& driver)
 {
-    return QFileInfo(EntryValue(DriverEntry(driver), QStringLiteral("Driver")))
-        .fileName()
-        .toLower();
+    return QFileInfo(DriverLibraryFile(driver)).fileName().toLower();
 }
 
 std::vector<DriverPromptField> DriverPromptFields(const QString& driver)

@@ -44,5 +44,9 @@ std::vector<DriverPromptField> DriverPromptFields(const QString& driver);
 // The file name of the driver's library as its odbcinst.ini entry names it
 // ("psqlodbcw.so"), in lower case; empty when the driver is not installed.
 QString DriverLibraryName(const QString& driver);
+// The driver's library as its odbcinst.ini entry gives it: a path, or a
+// file name the driver manager looks for in its own folder; empty when the
+// driver is not installed.
+QString DriverLibraryFile(const QString& driver);
 
 } // namespace ADODB::detail

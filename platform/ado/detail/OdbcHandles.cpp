@@ -1,17 +1,50 @@
 #include "platform/ado/detail/OdbcHandles.h"
 
+#include "platform/ado/ConnectionString.h"
 #include "platform/ado/DriverCall.h"
+#include "platform/ado/detail/DriverPromptFields.h"
+#include "platform/ado/detail/FetchTypes.h"
+#include "platform/ado/detail/OdbcIni.h"
 
 #include <QCoreApplication>
-#include <QStringDecoder>
+#include <QFile>
+#include <QFileInfo>
 #include <QThread>
 
 #include <algorithm>
+#include <clocale>
+#include <dlfcn.h>
+#include <locale.h>
 #include <mutex>
+#include <set>
 #include <utility>
 
 namespace ADODB::detail
 {
+
+namespace
+{
+// The connection handles made in the C character set
+// (AllocateConnectionHandle), until they are freed.
+std::mutex g_bytewiseLock;
+std::set<SQLHANDLE>& BytewiseConnections()
+{
+    static std::set<SQLHANDLE> handles;
+    return handles;
+}
+
+void ForgetConnection(SQLHANDLE handle)
+{
+    std::lock_guard guard(g_bytewiseLock);
+    BytewiseConnections().erase(handle);
+}
+
+bool IsBytewiseConnection(SQLHANDLE handle)
+{
+    std::lock_guard guard(g_bytewiseLock);
+    return BytewiseConnections().count(handle) != 0;
+}
+} // namespace
 
 OdbcHandle::OdbcHandle(OdbcHandle&& other) noexcept
     : m_type(other.m_type), m_handle(std::exchange(other.m_handle, SQLHANDLE{}))
@@ -31,8 +64,12 @@ OdbcHandle& OdbcHandle::operator=(OdbcHandle&& other) noexcept
 
 void OdbcHandle::Free()
 {
-    if (m_handle != SQL_NULL_HANDLE)
-        SQLFreeHandle(m_type, std::exchange(m_handle, SQLHANDLE{}));
+    if (m_handle == SQL_NULL_HANDLE)
+        return;
+    const SQLHANDLE handle = std::exchange(m_handle, SQLHANDLE{});
+    SQLFreeHandle(m_type, handle);
+    if (m_type == SQL_HANDLE_DBC)
+        ForgetConnection(handle);
 }
 
 DbcHandle::~DbcHandle()
@@ -50,6 +87,7 @@ DbcHandle::~DbcHandle()
     {
         SQLDisconnect(dbc);
         SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+        ForgetConnection(dbc);
     };
     // After a cancel the driver may keep its own lock: the window's thread
     // does not wait for that.
@@ -102,7 +140,109 @@ namespace
 {
 // A diagnostic text's length is an SQLSMALLINT.
 constexpr std::size_t kLongestDiagnostic = 32767;
+
+// The library of the driver an ODBC connection string reaches, as the
+// driver manager finds it: the string's DRIVER, else its data source's
+// Driver entry; a driver's name stands for its odbcinst.ini entry's
+// library. Empty when the string names neither (a file data source).
+QString DriverLibraryOf(const QString& driverString)
+{
+    std::vector<ConnectionStringItem> items;
+    QString error;
+    if (!ParseOdbcConnectString(driverString, items, error))
+        return QString();
+    auto value = [&items](const char* key)
+    {
+        for (const ConnectionStringItem& item : items)
+            if (item.key.compare(QLatin1String(key), Qt::CaseInsensitive) == 0)
+                return item.value.trimmed();
+        return QString();
+    };
+    QString driver = value("DRIVER");
+    if (driver.isEmpty())
+    {
+        if (const QString dsn = value("DSN"); !dsn.isEmpty())
+        {
+            const std::map<QString, QString> source = ReadDataSourceAttributes(dsn);
+            if (const auto found = source.find(QStringLiteral("driver")); found != source.end())
+                driver = found->second;
+        }
+    }
+    if (driver.startsWith(u'{') && driver.endsWith(u'}'))
+        driver = driver.mid(1, driver.size() - 2);
+    if (driver.isEmpty() || driver.contains(u'/'))
+        return driver;
+    return DriverLibraryFile(driver);
+}
+
+// Whether the SQLite driver's library hands the driver manager its
+// messages narrow only: unixODBC asks a driver for them through its wide
+// calls when it has them (SQLGetDiagRecW with SQLGetDiagFieldW, or
+// SQLErrorW), else through the narrow ones, whose text it then widens
+// itself. libsqliteodbc's unixODBC build has no wide diagnostic calls
+// (Debian's has no wide calls at all). A library the loader cannot find
+// here is taken as that build, which it is wherever the driver manager is
+// unixODBC.
+bool SqliteHandsMessagesNarrow(const QString& library)
+{
+    if (library.isEmpty() || !IsSqlite3Driver(QFileInfo(library).fileName().toLower()))
+        return false;
+    QByteArray path = QFile::encodeName(library);
+    if (!library.contains(u'/'))
+    {
+        // The driver manager looks for a bare file name in its own folder
+        // of drivers, beside its library.
+        Dl_info manager{};
+        if (::dladdr(reinterpret_cast<void*>(&SQLAllocHandle), &manager) && manager.dli_fname)
+            path = QFile::encodeName(QFileInfo(QFile::decodeName(manager.dli_fname)).path() +
+                                     QStringLiteral("/odbc/") + library);
+    }
+    void* handle = ::dlopen(path.constData(), RTLD_LAZY | RTLD_LOCAL);
+    if (!handle)
+        return true;
+    const bool wide = ::dlsym(handle, "SQLErrorW") ||
+                      (::dlsym(handle, "SQLGetDiagRecW") && ::dlsym(handle, "SQLGetDiagFieldW"));
+    ::dlclose(handle);
+    return !wide;
+}
+
+// The driver's bytes from a wide text the driver manager widened one byte
+// per unit; the text as it is when a unit is no byte.
+QString FromBytewise(const QString& units)
+{
+    QByteArray bytes;
+    bytes.reserve(units.size());
+    for (const QChar unit : units)
+    {
+        if (unit.unicode() > 0xFF)
+            return units;
+        bytes.append(static_cast<char>(unit.unicode()));
+    }
+    return QString::fromUtf8(bytes);
+}
 } // namespace
+
+OdbcHandle AllocateConnectionHandle(const QString& driverString)
+{
+    if (!SqliteHandsMessagesNarrow(DriverLibraryOf(driverString)))
+        return AllocateHandle(SQL_HANDLE_DBC, SharedEnvironment());
+    // The manager reads the character set when the handle is made: the C
+    // one for this thread, for that moment only.
+    const locale_t c = ::newlocale(LC_CTYPE_MASK, "C", locale_t(nullptr));
+    const locale_t previous = c ? ::uselocale(c) : locale_t(nullptr);
+    OdbcHandle handle = AllocateHandle(SQL_HANDLE_DBC, SharedEnvironment());
+    if (c)
+    {
+        ::uselocale(previous);
+        ::freelocale(c);
+    }
+    if (handle && c)
+    {
+        std::lock_guard guard(g_bytewiseLock);
+        BytewiseConnections().insert(handle.Get());
+    }
+    return handle;
+}
 
 std::vector<DiagnosticRecord> ReadDiagnostics(SQLSMALLINT handleType, SQLHANDLE handle)
 {
@@ -123,9 +263,9 @@ std::vector<DiagnosticRecord> ReadDiagnostics(SQLSMALLINT handleType, SQLHANDLE 
         // (SQLDriverConnect): unixODBC then hands a driver's diagnostics
         // back as the driver's own bytes (UTF-8 from every listed driver),
         // while its wide call widens them byte by byte ("é" arrives as
-        // "Ã©"). Some it keeps widened (SQLite's that hold a character
-        // beyond the BMP), and its narrow call then writes those units out
-        // in the locale's UTF-8: undone by FromWidenedUtf8.
+        // "Ã©"). For the SQLite driver, whose messages it widens itself,
+        // that holds for every message only on a handle made by
+        // AllocateConnectionHandle.
         SQLRETURN rc =
             SQLGetDiagRec(handleType, handle, record, state, &nativeError, message.data(),
                           static_cast<SQLSMALLINT>(message.size()), &length);
@@ -140,7 +280,7 @@ std::vector<DiagnosticRecord> ReadDiagnostics(SQLSMALLINT handleType, SQLHANDLE 
         DiagnosticRecord diagnostic;
         diagnostic.sqlState = FromUtf8Buffer(state, 5);
         diagnostic.nativeError = nativeError;
-        diagnostic.message = FromWidenedUtf8(FromCutUtf8Buffer(message.data(), message.size()));
+        diagnostic.message = FromCutUtf8Buffer(message.data(), message.size());
         records.push_back(std::move(diagnostic));
     }
     return records;
@@ -163,32 +303,7 @@ qsizetype IncompleteUtf8Tail(QByteArrayView bytes)
     return 0;
 }
 
-const QLatin1StringView kSqliteMark("[SQLite]");
 } // namespace
-
-QString FromWidenedUtf8(const QString& text)
-{
-    if (!text.startsWith(kSqliteMark))
-        return text;
-    bool wide = false;
-    for (const QChar c : text)
-    {
-        if (c.unicode() > 0xFF)
-            return text;
-        wide = wide || c.unicode() > 0x7F;
-    }
-    if (!wide)
-        return text;
-    QByteArray bytes = text.toLatin1();
-    bytes.chop(IncompleteUtf8Tail(bytes));
-    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    const QString decoded = decoder.decode(bytes);
-    if (decoder.hasError())
-        return text;
-    const bool beyondBmp =
-        std::any_of(decoded.begin(), decoded.end(), [](QChar c) { return c.isHighSurrogate(); });
-    return beyondBmp ? decoded : text;
-}
 
 QString FromUtf8Buffer(const SQLCHAR* buffer, std::size_t size)
 {
@@ -226,7 +341,10 @@ QString InfoText(SQLHDBC connection, SQLUSMALLINT infoType)
         rc = SQLGetInfoW(connection, infoType, buffer.data(),
                          static_cast<SQLSMALLINT>(buffer.size() * sizeof(SQLWCHAR)), &length);
     }
-    return Succeeded(rc) ? FromSqlWCharBuffer(buffer) : QString();
+    if (!Succeeded(rc))
+        return QString();
+    const QString text = FromSqlWCharBuffer(buffer);
+    return IsBytewiseConnection(connection) ? FromBytewise(text) : text;
 }
 
 SQLUINTEGER InfoNumber(SQLHDBC connection, SQLUSMALLINT infoType, SQLUINTEGER fallback)

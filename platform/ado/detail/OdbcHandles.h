@@ -115,6 +115,20 @@ SQLHENV SharedEnvironment();
 // failure.
 OdbcHandle AllocateHandle(SQLSMALLINT type, SQLHANDLE parent);
 
+// A connection handle of the shared environment for the ODBC connection
+// string driverString; an empty handle on failure. unixODBC converts a
+// driver's narrow text to the wide text it keeps (and back) in the
+// character set of the thread that made the handle, and a message it
+// cannot convert (SQLite's holding a character beyond the BMP) it widens
+// byte by byte instead, after which nothing tells it from one that says
+// those Latin-1 characters. The SQLite driver hands the manager its messages
+// narrow only: its handle is made in the C character set, where the manager
+// widens and narrows every such text byte for byte, so that the narrow
+// SQLGetDiagRec hands out the driver's own bytes (ReadDiagnostics) and the
+// wide SQLGetInfoW the driver's bytes one per unit (InfoText reads them
+// so). Every other driver's handle is made as before.
+OdbcHandle AllocateConnectionHandle(const QString& driverString);
+
 struct DiagnosticRecord
 {
     QString sqlState;
@@ -124,7 +138,8 @@ struct DiagnosticRecord
 
 // Every diagnostic record the handle holds now, in order, with the driver's
 // UTF-8 text. The handle must belong to a connection opened through the
-// narrow SQLDriverConnect, as every connection of the layer is.
+// narrow SQLDriverConnect, as every connection of the layer is, and made by
+// AllocateConnectionHandle for the SQLite driver's messages to come whole.
 std::vector<DiagnosticRecord> ReadDiagnostics(SQLSMALLINT handleType, SQLHANDLE handle);
 
 inline bool Succeeded(SQLRETURN rc)
@@ -153,16 +168,6 @@ inline QString FromSqlWChar(const SQLWCHAR* text, qsizetype length)
 }
 // A NUL-terminated buffer's text, cut at the first NUL.
 QString FromSqlWCharBuffer(const std::vector<SQLWCHAR>& buffer);
-// The SQLite driver's message as the driver wrote it, from the text
-// unixODBC hands over after widening it byte by byte (each character stands
-// for one byte of the driver's UTF-8). unixODBC does that only to a message
-// it cannot convert to UCS-2, one holding a character beyond the BMP, so
-// the undo applies only where it gives such a character: a message of
-// Latin-1 letters that only look like UTF-8 ("Ã©") is what was said. Only
-// a message with the SQLite driver's mark ("[SQLite]") is read so; a
-// character cut at the end (by the length a diagnostic can have) is
-// dropped. Any other text comes back unchanged.
-QString FromWidenedUtf8(const QString& text);
 // A NUL-terminated narrow buffer's UTF-8 text, cut at the first NUL and
 // never read past size bytes.
 QString FromUtf8Buffer(const SQLCHAR* buffer, std::size_t size);
