@@ -87,6 +87,9 @@ void CChildFrame::GiveUpAndDisconnect(const ADODB::DriverCallAnswer& answer, int
     GiveUpConnection(answer);
     ++m_nConnectionsGivenUp;
     m_bDisconnected = 1;
+    // The explorer's tree reads the connection that has gone: it goes
+    // away with it, as at Disconnect, and comes back at the reconnect.
+    SuspendObjectExplorer(TRUE);
     m_strCatalogAtDisconnect.clear();
     if (m_bCatalogSelectorEnabled)
     {
