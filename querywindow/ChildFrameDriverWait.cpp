@@ -79,11 +79,14 @@ bool CChildFrame::CallOwnDriver(std::function<void()> call, int nMilliseconds)
     return false;
 }
 
-void CChildFrame::GiveUpAndDisconnect(const ADODB::DriverCallAnswer& answer, int nMilliseconds)
+void CChildFrame::GiveUpAndDisconnect(const ADODB::DriverCallAnswer& answer, int nMilliseconds,
+                                      const QString& strOutcome)
 {
     // Between runs: the window is left disconnected, as after Disconnect,
     // and says why.
-    const QString text = GivenUpText(answer, nMilliseconds);
+    QString text = GivenUpText(answer, nMilliseconds);
+    if (!strOutcome.isEmpty())
+        text += QLatin1Char(' ') + strOutcome;
     GiveUpConnection(answer);
     ++m_nConnectionsGivenUp;
     m_bDisconnected = 1;

@@ -365,9 +365,13 @@ TEST_F(OwnDriverCallTest, EscEndsTheWaitForACommitTheServerNeverAnswers)
         ASSERT_TRUE(commit->isEnabled());
         commit->trigger();
         ASSERT_EQ(answered.Requests().size(), 1U);
+        // The server may still carry the commit out: the user is told how
+        // to find out.
         EXPECT_EQ(answered.Requests()[0].text,
                   QStringLiteral("The wait for the data source was canceled. The connection was "
-                                 "given up; reconnect to go on."));
+                                 "given up; reconnect to go on. Whether the commit was carried "
+                                 "out is not known: reconnect and check whether the changes are "
+                                 "there."));
     }
     escape.stop();
     EXPECT_EQ(escapes, 1);
