@@ -1050,8 +1050,10 @@ private:
     // Hands the connection, and the objects on it, to the given-up call's
     // thread and leaves the window with a new closed connection object.
     void GiveUpConnection(const ADODB::DriverCallAnswer& givenUp);
-    // The same between runs: the window is left disconnected and says why.
-    void GiveUpAndDisconnect(const ADODB::DriverCallAnswer& givenUp, int nMilliseconds);
+    // The same between runs: the window is left disconnected and says why,
+    // followed by strOutcome (what the user may need to check) if any.
+    void GiveUpAndDisconnect(const ADODB::DriverCallAnswer& givenUp, int nMilliseconds,
+                             const QString& strOutcome = QString());
     // The text of a given-up call: its time-out, or the user's cancel.
     QString GivenUpText(const ADODB::DriverCallAnswer& givenUp, int nMilliseconds) const;
     // A cancel is given up after kCancelBoundMs, or after the connection's

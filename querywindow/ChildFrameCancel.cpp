@@ -324,6 +324,9 @@ void CChildFrame::GiveUpCancelledRun()
         // Without a connection object the next connect makes one.
     }
     m_bDisconnected = 1;
+    // The explorer's tree reads the connection that has gone: it goes
+    // away with it, as at Disconnect, and comes back at the reconnect.
+    SuspendObjectExplorer(TRUE);
     m_strCatalogAtDisconnect.clear();
     if (m_bCatalogSelectorEnabled)
     {

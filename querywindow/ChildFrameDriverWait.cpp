@@ -79,14 +79,20 @@ bool CChildFrame::CallOwnDriver(std::function<void()> call, int nMilliseconds)
     return false;
 }
 
-void CChildFrame::GiveUpAndDisconnect(const ADODB::DriverCallAnswer& answer, int nMilliseconds)
+void CChildFrame::GiveUpAndDisconnect(const ADODB::DriverCallAnswer& answer, int nMilliseconds,
+                                      const QString& strOutcome)
 {
     // Between runs: the window is left disconnected, as after Disconnect,
     // and says why.
-    const QString text = GivenUpText(answer, nMilliseconds);
+    QString text = GivenUpText(answer, nMilliseconds);
+    if (!strOutcome.isEmpty())
+        text += QLatin1Char(' ') + strOutcome;
     GiveUpConnection(answer);
     ++m_nConnectionsGivenUp;
     m_bDisconnected = 1;
+    // The explorer's tree reads the connection that has gone: it goes
+    // away with it, as at Disconnect, and comes back at the reconnect.
+    SuspendObjectExplorer(TRUE);
     m_strCatalogAtDisconnect.clear();
     if (m_bCatalogSelectorEnabled)
     {

@@ -180,7 +180,12 @@ BOOL CChildFrame::EndTransaction(BOOL bCommit, BOOL bReport, int nWithinMillisec
     // up; a window's user is told, and the window goes on disconnected.
     if (m_bEndTransactionGivenUp && nWithinMilliseconds <= 0)
     {
-        GiveUpAndDisconnect(givenUp, within);
+        // A commit given up may still be carried out by the server.
+        GiveUpAndDisconnect(givenUp, within,
+                            bCommit ? QStringLiteral("Whether the commit was carried out is not "
+                                                     "known: reconnect and check whether the "
+                                                     "changes are there.")
+                                    : QString());
         return FALSE;
     }
     if (!result && bReport)

@@ -6,6 +6,7 @@
 // meanwhile, each ends at its deadline (or at the user's Esc), the
 // connection is given up whole and the window says so and closes.
 #include "app/Resource.h"
+#include "explorer/SchemaView.h"
 #include "platform/ado/DriverCall.h"
 #include "tests/querywindow/CloseTestSupport.h"
 #include "tests/querywindow/CloseTestWindow.h"
@@ -114,9 +115,8 @@ protected:
     {
         const testsupport::PgCluster& cluster = testsupport::PgCluster::Shared();
         return std::make_unique<testsupport::HoldingProxy>(
-            folder, cluster.Port(),
-            cluster.ServerSocket(), held,
-            armed, testsupport::HoldingProxy::Holds::AnyMessage);
+            folder, cluster.Port(), cluster.ServerSocket(), held, armed,
+            testsupport::HoldingProxy::Holds::AnyMessage);
     }
 
     // Closes the window by File > Close, as the user would; true when it
@@ -211,8 +211,7 @@ TEST_F(OwnDriverCallTest, TheQueriesAfterTheLoginShareTheLoginTimeOut)
     ASSERT_TRUE(proxy->Listening());
     // Three queries of 1.9 seconds each (the asynchronous probe's statement
     // is never sent): 5.7 seconds against a time-out of 2.
-    proxy->SlowDown({"max_identifier_length", "CURRENT_DATABASE()",
-                     "FROM pg_catalog.pg_database"},
+    proxy->SlowDown({"max_identifier_length", "CURRENT_DATABASE()", "FROM pg_catalog.pg_database"},
                     1900);
     const HangUpLate late(*proxy);
     CChildFrame* window = OpenDisconnectedWindow();
@@ -333,6 +332,10 @@ TEST_F(OwnDriverCallTest, EscEndsTheWaitForACommitTheServerNeverAnswers)
     ASSERT_EQ(WindowStateOf(*window).m_bAutoCommit, 0);
     ASSERT_TRUE(Run(window, QStringLiteral("SELECT 1")));
     WindowStateOf(*window).m_bTransactionPending = 1;
+    // The object explorer shown, as the user has it.
+    if (!WindowStateOf(*window).m_bObjectExplorerVisible)
+        window->OnToggleObjectExplorer();
+    ASSERT_EQ(WindowStateOf(*window).m_bObjectExplorerVisible, 1);
     proxy->Arm();
     ADODB::TakeDriverEntriesOnWindowThread();
 
@@ -362,9 +365,13 @@ TEST_F(OwnDriverCallTest, EscEndsTheWaitForACommitTheServerNeverAnswers)
         ASSERT_TRUE(commit->isEnabled());
         commit->trigger();
         ASSERT_EQ(answered.Requests().size(), 1U);
+        // The server may still carry the commit out: the user is told how
+        // to find out.
         EXPECT_EQ(answered.Requests()[0].text,
                   QStringLiteral("The wait for the data source was canceled. The connection was "
-                                 "given up; reconnect to go on."));
+                                 "given up; reconnect to go on. Whether the commit was carried "
+                                 "out is not known: reconnect and check whether the changes are "
+                                 "there."));
     }
     escape.stop();
     EXPECT_EQ(escapes, 1);
@@ -372,6 +379,10 @@ TEST_F(OwnDriverCallTest, EscEndsTheWaitForACommitTheServerNeverAnswers)
     EXPECT_LE(clock.elapsed(), 5000);
     EXPECT_LT(watch.Longest(), 500) << "the window's thread stopped serving events";
     EXPECT_EQ(WindowStateOf(*window).m_bDisconnected, 1);
+    // Its object explorer went with the connection, as at Disconnect: no
+    // folder of it reads the closed connection.
+    EXPECT_EQ(WindowStateOf(*window).m_bObjectExplorerVisible, 0);
+    EXPECT_FALSE(WindowStateOf(*window).m_pSchemaView->isVisible());
     EXPECT_EQ(Joined(ADODB::TakeDriverEntriesOnWindowThread()), "");
     EXPECT_TRUE(CloseByMenu(window));
     proxy->Hangup();
@@ -492,8 +503,9 @@ TEST_F(OwnDriverCallTest, ASilentServerEndsAWindowsConnectAtTheLoginTimeOut)
     const QString told = QStringLiteral("The login time-out of 3 seconds expired before the server "
                                         "completed the login.");
     const QString connection =
-        QStringLiteral("Provider=MSDASQL;Connect Timeout=3;Extended Properties=\"Driver={PostgreSQL "
-                       "Unicode};Servername=127.0.0.1,127.0.0.1;Port=%1;Database=db;Username=u\"")
+        QStringLiteral(
+            "Provider=MSDASQL;Connect Timeout=3;Extended Properties=\"Driver={PostgreSQL "
+            "Unicode};Servername=127.0.0.1,127.0.0.1;Port=%1;Database=db;Username=u\"")
             .arg(server.Port());
     const std::size_t windows = frame->m_queryWindows.size();
     const EventLoopWatch watch;
@@ -527,7 +539,8 @@ TEST_F(OwnDriverCallTest, AReconnectWhoseLoginIsNeverAnsweredEndsAtTheLoginTimeO
     OV_REQUIRE_PG_CLUSTER();
     const testsupport::PgCluster& cluster = testsupport::PgCluster::Shared();
     const QString folder = testsupport::MakeTempFolder("pglogin");
-    const auto proxy = Proxy(folder, QByteArray("database", 9) + cluster.Database().toUtf8(), false);
+    const auto proxy =
+        Proxy(folder, QByteArray("database", 9) + cluster.Database().toUtf8(), false);
     ASSERT_TRUE(proxy->Listening());
     const HangUpLate late(*proxy);
     QString connection = ThroughProxy(folder);

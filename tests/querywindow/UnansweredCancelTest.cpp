@@ -207,6 +207,10 @@ TEST_F(UnansweredCancelTest, EscOnAStatementTheServerNeverAnswersGivesTheConnect
         CChildFrame* window = OpenHeldRun(c.loginSeconds);
         ASSERT_NE(window, nullptr);
         QPointer<CChildFrame> alive(window);
+        // The object explorer shown, as the user has it.
+        if (!WindowStateOf(*window).m_bObjectExplorerVisible)
+            window->OnToggleObjectExplorer();
+        ASSERT_EQ(WindowStateOf(*window).m_bObjectExplorerVisible, 1);
         const EventLoopWatch watch;
         QElapsedTimer clock;
         clock.start();
@@ -231,6 +235,10 @@ TEST_F(UnansweredCancelTest, EscOnAStatementTheServerNeverAnswersGivesTheConnect
             << messages.toStdString();
         EXPECT_TRUE(messages.contains(GivenUpText(c.boundSeconds))) << messages.toStdString();
         EXPECT_EQ(WindowStateOf(*window).m_bDisconnected, 1);
+        // Its object explorer went with the connection, as at Disconnect:
+        // no folder of it reads the closed connection.
+        EXPECT_EQ(WindowStateOf(*window).m_bObjectExplorerVisible, 0);
+        EXPECT_FALSE(WindowStateOf(*window).m_pSchemaView->isVisible());
         EXPECT_EQ(int(WindowStateOf(*window).m_bCancelRequested), 0);
         EXPECT_TRUE(m_proxy->Holding()) << "the server answered after all";
         EXPECT_LT(watch.Longest(), 500) << "the window's thread stopped serving events";
