@@ -1,11 +1,10 @@
 #include "common/RichEditHelpers.h"
 
-#include "common/WindowHelpers.h"
 #include "platform/ui/RichEdit.h"
 #include "platform/ui/RichEditCuts.h"
 
 #include <QAbstractScrollArea>
-#include <QFontMetrics>
+#include <QFontMetricsF>
 
 #include <algorithm>
 #include <climits>
@@ -258,18 +257,19 @@ QString GetRichEditLineText(const CRichEditCtrl* pEdit, long nPos)
     return pEdit ? pEdit->GetLine(static_cast<int>(pEdit->LineFromChar(nPos))) : QString();
 }
 
-long TabStopTwips(int nTabSize, int nAvgCharWidth, int nPixelsPerInch)
-{
-    return MulDiv(nTabSize * nAvgCharWidth, 1440, nPixelsPerInch);
-}
-
 void SetRichEditTabStops(CRichEditCtrl* pEdit, const QFont& font, int nTabSize)
 {
     QAbstractScrollArea* widget = pEdit ? pEdit->GetWidget() : nullptr;
     if (!widget)
         return;
-    const QFontMetrics metrics(font, widget);
-    pEdit->SetTabStops(TabStopTwips(nTabSize, metrics.averageCharWidth(), widget->logicalDpiX()));
+    // The step is the laid-out width of the spaces themselves, kept to the
+    // fraction: text that fills the columns up to a stop then ends exactly
+    // on it, and a tab there goes on to the next stop. A step from the
+    // font's average width, or rounded to whole twips, lies a hair past the
+    // end of such text, and the tab there advanced by next to nothing.
+    const QFontMetricsF metrics(font, widget);
+    pEdit->SetTabStopDistance(
+        nTabSize > 0 ? metrics.horizontalAdvance(QString(nTabSize, QLatin1Char(' '))) : 0);
 }
 
 long FindRichEditText(long nStart, long nEnd, const QString& text, const CRichEditCtrl* pEdit,
@@ -326,9 +326,8 @@ bool FindNextInRound(CRichEditCtrl* pEdit, RichEditFindRound& round, const QStri
             // Round from the start, only as far as a match may begin.
             round.bWrapped = true;
             nFound = beforeStart(pEdit->FindText(
-                dwFlags | FR_DOWN, 0,
-                EndPositionFromTextIndex(*pEdit, nInitialIndex - 1 + nLength), strFind,
-                &nFoundEnd));
+                dwFlags | FR_DOWN, 0, EndPositionFromTextIndex(*pEdit, nInitialIndex - 1 + nLength),
+                strFind, &nFoundEnd));
         }
     }
     else
@@ -341,8 +340,7 @@ bool FindNextInRound(CRichEditCtrl* pEdit, RichEditFindRound& round, const QStri
             round.bWrapped = true;
             nFound = beforeStart(pEdit->FindText(
                 dwFlags, pEdit->GetTextLength(),
-                PositionFromTextIndex(*pEdit, nInitialIndex - nLength + 1), strFind,
-                &nFoundEnd));
+                PositionFromTextIndex(*pEdit, nInitialIndex - nLength + 1), strFind, &nFoundEnd));
         }
     }
     if (nFound < 0)

@@ -6,7 +6,8 @@
 // Positions are the control's character positions (one for each line end,
 // see platform/ui/RichEdit.h); where the output pane cuts a long line for
 // display, the helpers read the text as it is and convert between its
-// indexes and the positions (platform/ui/RichEditCuts.h). The brace set is "{}()[]<>", paired as (),
+// indexes and the positions (platform/ui/RichEditCuts.h). The brace set is "{}()[]<>", paired as
+// (),
 // [], {} and <>; braces inside quotes and comments count like any other, since
 // the text is treated as plain text.
 //
@@ -50,12 +51,9 @@ void SelectRichEditLine(long nPos, CRichEditCtrl* pEdit, int nLine);
 // The text of the line holding nPos, without its line end.
 QString GetRichEditLineText(const CRichEditCtrl* pEdit, long nPos);
 
-// The distance of nTabSize characters of average width nAvgCharWidth pixels,
-// in twips at nPixelsPerInch, rounded as MulDiv rounds.
-long TabStopTwips(int nTabSize, int nAvgCharWidth, int nPixelsPerInch);
-
-// Tab stops every nTabSize average characters of font, measured on the
-// control, over the whole text. The selection stays as it was.
+// Tab stops every nTabSize spaces of font as the control lays them out,
+// over the whole text, so that a tab always goes on to the next multiple of
+// nTabSize columns of a fixed-pitch font. The selection stays as it was.
 void SetRichEditTabStops(CRichEditCtrl* pEdit, const QFont& font, int nTabSize);
 
 // Searches nStart..nEnd (-1: to the end, or, upwards, to the start) and

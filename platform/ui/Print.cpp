@@ -342,6 +342,39 @@ qreal FromFixed(qint64 value)
 
 // The dots per inch text layout takes as its own.
 constexpr qreal kLayoutDpi = 96;
+
+// The tab stop of a print, in the units its text layout takes a stop in:
+// as many of the printed font's spaces as the screen's stop holds of the
+// screen font's, so tabs line up with the printed columns (the screen's
+// widths are hinted to whole pixels, the printer's are not, and the
+// screen's stop scaled up would miss a printed column by a fraction of a
+// character at each stop). Text layout multiplies the stop, kept to 1/64,
+// by the printer's resolution over the screen's, kept to 1/64 too: the
+// stop is cut down so that the product never lies past the end of text
+// that fills the columns up to it, where a tab would advance by nothing.
+qreal PrintTabStop(const QTextDocument& source, const QFont& printFont, QPaintDevice& printer)
+{
+    const qreal screenStop = source.defaultTextOption().tabStopDistance();
+    const qreal screenSpace =
+        QFontMetricsF(source.defaultFont()).horizontalAdvance(QStringLiteral(" "));
+    const QFontMetricsF printed(printFont, &printer);
+    const qreal printedSpace = printed.horizontalAdvance(QStringLiteral(" "));
+    if (screenStop <= 0 || screenSpace <= 0 || printedSpace <= 0)
+        return screenStop;
+    const qreal columns = screenStop / screenSpace;
+    const int nColumns = qRound(columns);
+    const qreal paperStop = std::abs(columns - nColumns) < 1e-6 && nColumns > 0
+                                ? printed.horizontalAdvance(QString(nColumns, QLatin1Char(' ')))
+                                : columns * printedSpace;
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const qreal screenDpi = screen ? qRound(screen->logicalDotsPerInchY()) : kLayoutDpi;
+    const qint64 scale = std::max<qint64>(1, std::llround(printer.logicalDpiY() / screenDpi * 64));
+    const qint64 target = std::llround(paperStop * 64);
+    qint64 stop = target * 64 / scale;
+    while (stop > 1 && ((stop * scale + 32) >> 6) > target)
+        --stop;
+    return qreal(stop) / 64;
+}
 } // namespace
 
 void CRichEditPrintJob::OnBeginPrinting(QPainter& painter, CPrintInfo& info)
@@ -374,6 +407,7 @@ void CRichEditPrintJob::OnBeginPrinting(QPainter& painter, CPrintInfo& info)
     // ends it, whatever the view's wrap, and a word wider than the page is
     // broken where the width ends.
     m_option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    m_option.setTabStopDistance(PrintTabStop(m_source, m_font, printer));
     m_lineScaling =
         printer.logicalDpiY() != int(kLayoutDpi) ? printer.logicalDpiY() / kLayoutDpi : 1;
     m_pageHeight = Fixed(m_body.height());

@@ -16,6 +16,7 @@
 #include <QVariant>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -825,6 +826,20 @@ void CRichEditCtrl::SetTabStops(long nStepTwips)
         m_plain->setTabStopDistance(pixels);
     else
         m_rich->setTabStopDistance(pixels);
+}
+
+void CRichEditCtrl::SetTabStopDistance(qreal pixels)
+{
+    QWidget* widget = GetWidget();
+    if (!widget || pixels < 0)
+        return;
+    widget->setProperty(kTabStepProperty,
+                        static_cast<qlonglong>(std::lround(pixels * 1440 / widget->logicalDpiX())));
+    const qreal distance = pixels == 0 ? kDefaultTabPixels : pixels;
+    if (m_plain)
+        m_plain->setTabStopDistance(distance);
+    else
+        m_rich->setTabStopDistance(distance);
 }
 
 long CRichEditCtrl::GetTabStops() const

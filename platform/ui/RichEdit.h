@@ -185,6 +185,10 @@ public:
     // Tab stops every nStepTwips twips (1440 per inch) across the whole text,
     // also for text added later; 0 when the default distance applies.
     void SetTabStops(long nStepTwips);
+    // Tab stops every pixels (the text layout's device-independent pixels)
+    // as given, fraction and all, where a step must match the text's own
+    // advances; GetTabStops answers it in whole twips.
+    void SetTabStopDistance(qreal pixels);
     long GetTabStops() const;
 
     void SetFont(const QFont& font);

@@ -5,11 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTextEdit>
 
+#include <cmath>
 #include <memory>
 
 namespace
@@ -249,34 +250,23 @@ TEST_P(RichEditHelpersTest, FindRichEditTextHonoursCaseWholeWordAndDirection)
     EXPECT_EQ(FindRichEditText(0, -1, "name", nullptr, false, false, false), -1);
 }
 
-TEST(TabStopTwipsTest, StepRoundsAsMulDiv)
-{
-    const struct
-    {
-        int tabSize;
-        int avgWidth;
-        int dpi;
-        long want;
-    } cases[] = {
-        {4, 7, 96, 420}, {8, 7, 96, 840}, {4, 7, 120, 336}, {1, 1, 960, 2}, {1, 1, 1000, 1},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(TabStopTwips(c.tabSize, c.avgWidth, c.dpi), c.want)
-            << c.tabSize << " x " << c.avgWidth << " at " << c.dpi;
-}
-
-TEST_P(RichEditHelpersTest, SetRichEditTabStopsUsesTheFontsAverageWidth)
+// The stop is the laid-out width of the tab size's spaces in the font, to
+// the fraction of a pixel, so a tab after text that fills the columns up to
+// a stop goes on to the next one; a larger font gives wider stops.
+TEST_P(RichEditHelpersTest, SetRichEditTabStopsStepsByTheFontsSpaces)
 {
     Load("a\tb\tc", 1, 3);
     QFont font("Monospace");
-    font.setPixelSize(20);
+    font.setPixelSize(15);
     SetRichEditTabStops(&m_edit, font, 4);
-    const int average = QFontMetrics(font, m_edit.GetWidget()).averageCharWidth();
-    EXPECT_EQ(m_edit.GetTabStops(), TabStopTwips(4, average, m_edit.GetWidget()->logicalDpiX()));
-    EXPECT_GT(m_edit.GetTabStops(), 0);
+    QWidget* widget = m_edit.GetWidget();
+    const qreal spaces = QFontMetricsF(font, widget).horizontalAdvance(QStringLiteral("    "));
+    ASSERT_GT(spaces, 0);
+    const qreal distance = m_plain ? m_plain->tabStopDistance() : m_rich->tabStopDistance();
+    EXPECT_DOUBLE_EQ(distance, spaces);
+    EXPECT_EQ(m_edit.GetTabStops(), std::lround(spaces * 1440 / widget->logicalDpiX()));
     EXPECT_EQ(Sel(), std::make_pair(1L, 3L));
 
-    // A larger font gives wider stops.
     const long narrow = m_edit.GetTabStops();
     font.setPixelSize(40);
     SetRichEditTabStops(&m_edit, font, 4);

@@ -351,6 +351,42 @@ TEST_F(ScriptPrintTest, TheTextBeginsAtThePagesMarginsOnPaper)
     }
 }
 
+// A tab on paper goes on to the next stop as it does on the screen, also
+// from text that ends on a stop: each word begins at the column its tabs
+// put it in, measured against a line of plain characters.
+TEST_F(ScriptPrintTest, TabsOnPaperReachTheNextStop)
+{
+    SCOPED_TRACE("face " + QFontInfo(Editor()->document()->defaultFont()).family().toStdString());
+    const QString ruler(60, QLatin1Char('m'));
+    const QString text = ruler + QStringLiteral("\nabcd\tX4\nabcdefgh\tX8\nline\twith\ttabs");
+    Editor()->SetTextFromProgram(text, false);
+    QTextCursor cursor = Editor()->textCursor();
+    cursor.setPosition(0);
+    cursor.setPosition(int(text.size()), QTextCursor::KeepAnchor);
+    Editor()->setTextCursor(cursor);
+    QFile::remove(m_strPdf);
+    testsupport::ScopedModalScript dialog({IDOK});
+    ASSERT_TRUE(ChooseFromFileMenu(ID_FILE_PRINT));
+    const std::multimap<QString, QRectF> boxes = testsupport::PdfWordBoxes(m_strPdf, 1);
+    const auto rulerBox = boxes.find(ruler);
+    ASSERT_NE(rulerBox, boxes.end()) << "the line of plain characters is not on the page whole";
+    const qreal left = rulerBox->second.left();
+    const qreal column = rulerBox->second.width() / ruler.size();
+    const struct
+    {
+        const char* word;
+        int nColumn;
+    } words[] = {{"abcd", 0}, {"X4", 8},   {"abcdefgh", 0}, {"X8", 12},
+                 {"line", 0}, {"with", 8}, {"tabs", 16}};
+    for (const auto& w : words)
+    {
+        SCOPED_TRACE(w.word);
+        ASSERT_EQ(boxes.count(QString::fromLatin1(w.word)), 1U);
+        EXPECT_NEAR(boxes.find(QString::fromLatin1(w.word))->second.left(),
+                    left + w.nColumn * column, 0.3);
+    }
+}
+
 namespace
 {
 // A script of nLines short lines of the same length.
