@@ -310,8 +310,9 @@ QAction* MenuItem(QMenu* menu, const QString& name)
 
 // A right-click or the Menu key in a text field while the owner answers
 // nothing: the field's menu opens at once with its items and Paste
-// enabled (the owner may hold a text), and Paste from it waits for the
-// text off the window's thread, where Esc drops it.
+// enabled (the owner may hold a text), and Paste from it, as Shift+Insert
+// in the field, waits for the text off the window's thread, where Esc
+// drops it.
 TEST_F(SilentClipboardOwnerTest, ATextFieldsMenuOpensAtOnceAndItsPasteWaitsWithTheWindowAnswering)
 {
     CChildFrame* a = OpenWindowA();
@@ -384,6 +385,19 @@ TEST_F(SilentClipboardOwnerTest, ATextFieldsMenuOpensAtOnceAndItsPasteWaitsWithT
                     {
                         EXPECT_TRUE(dialog && dialog->isVisible())
                             << "Esc closed the dialog, not the paste";
+                        EXPECT_LT(loop.Longest(), 500)
+                            << "the window stood still for " << loop.Longest() << " ms";
+                        x.PressKey(Qt::Key_Insert, Qt::ShiftModifier);
+                    })
+                .Then(
+                    QStringLiteral("Shift+Insert's paste waiting for the text"),
+                    [&] { return ui::CForeignPasteGuard::IsPasteWaiting(); },
+                    [&] { x.PressKey(Qt::Key_Escape); })
+                .Then(
+                    QStringLiteral("that paste dropped too"),
+                    [&] { return !ui::CForeignPasteGuard::IsPasteWaiting(); },
+                    [&]
+                    {
                         EXPECT_LT(loop.Longest(), 500)
                             << "the window stood still for " << loop.Longest() << " ms";
                         x.PressKey(Qt::Key_Escape);
