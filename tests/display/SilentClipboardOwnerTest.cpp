@@ -415,7 +415,8 @@ TEST_F(SilentClipboardOwnerTest, ATextFieldsMenuOpensAtOnceAndItsPasteWaitsWithT
 }
 
 // Paste from a text field's menu pastes the text of another program that
-// answers.
+// answers, and Ctrl+Shift+Insert the primary selection it holds, as Qt's
+// fields do.
 TEST_F(SilentClipboardOwnerTest, PasteFromATextFieldsMenuPastesAnotherProgramsText)
 {
     ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("xclip")).isEmpty())
@@ -426,13 +427,23 @@ TEST_F(SilentClipboardOwnerTest, PasteFromATextFieldsMenuPastesAnotherProgramsTe
     ClickAt(editor);
     ASSERT_TRUE(WaitUntil([&] { return ActiveIn(a, editor); })) << RunState(a);
 
+    // xclip holds a text as the clipboard or the primary selection.
+    const auto own = [](QProcess& owner, const char* selection, const QString& text)
+    {
+        owner.start(QStringLiteral("xclip"),
+                    {QStringLiteral("-quiet"), QStringLiteral("-selection"),
+                     QString::fromLatin1(selection), QStringLiteral("-i")});
+        if (!owner.waitForStarted())
+            return false;
+        owner.write(text.toUtf8());
+        owner.closeWriteChannel();
+        return true;
+    };
     const QString text = QStringLiteral("DSN=Grüße;UID=pasted");
+    const QString primaryText = QStringLiteral(";PWD=primary");
     QProcess owner;
-    owner.start(QStringLiteral("xclip"), {QStringLiteral("-quiet"), QStringLiteral("-selection"),
-                                          QStringLiteral("clipboard"), QStringLiteral("-i")});
-    ASSERT_TRUE(owner.waitForStarted());
-    owner.write(text.toUtf8());
-    owner.closeWriteChannel();
+    QProcess primaryOwner;
+    ASSERT_TRUE(own(owner, "clipboard", text));
     ASSERT_TRUE(WaitUntil(
         [&]
         {
@@ -454,6 +465,8 @@ TEST_F(SilentClipboardOwnerTest, PasteFromATextFieldsMenuPastesAnotherProgramsTe
             return QString();
         };
         QString pasted;
+        QString pastedPrimary;
+        bool bPrimaryOwned = false;
         UserScript script;
         script
             .Then(
@@ -495,16 +508,38 @@ TEST_F(SilentClipboardOwnerTest, PasteFromATextFieldsMenuPastesAnotherProgramsTe
                 [&]
                 {
                     pasted = fieldText();
+                    primaryOwner.kill();
+                    primaryOwner.waitForFinished();
+                    bPrimaryOwned = own(primaryOwner, "primary", primaryText);
+                })
+            .Then(
+                QStringLiteral("the primary selection another program's"),
+                [&]
+                {
+                    return bPrimaryOwned && !QGuiApplication::clipboard()->ownsSelection() &&
+                           QGuiApplication::clipboard()->text(QClipboard::Selection) == primaryText;
+                },
+                [&] { x.PressKey(Qt::Key_Insert, Qt::ControlModifier | Qt::ShiftModifier); })
+            .Then(
+                QStringLiteral("the primary selection pasted"),
+                [&] { return fieldText().size() > pasted.size(); },
+                [&]
+                {
+                    pastedPrimary = fieldText().mid(pasted.size());
                     x.PressKey(Qt::Key_Escape);
                 })
             .Then(QStringLiteral("the dialog closed"),
                   [&] { return !dialog || !dialog->isVisible(); });
         EXPECT_TRUE(script.Run()) << script.Failed().toStdString();
         EXPECT_EQ(pasted, text);
+        EXPECT_EQ(pastedPrimary, primaryText);
         ASSERT_TRUE(WaitUntil([&] { return ActiveIn(a, editor); })) << RunState(a);
     }
-    owner.kill();
-    owner.waitForFinished();
+    for (QProcess* p : {&owner, &primaryOwner})
+    {
+        p->kill();
+        p->waitForFinished();
+    }
 }
 
 } // namespace
