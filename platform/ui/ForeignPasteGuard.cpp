@@ -174,13 +174,17 @@ bool CForeignPasteGuard::eventFilter(QObject* receiver, QEvent* event)
         if (!key->matches(QKeySequence::Paste))
             return false;
         QWidget* field = PastingField(receiver);
-        if (!field || !IsClipboardForeign(QClipboard::Clipboard))
+        // Ctrl+Shift+Insert pastes the primary selection, as Qt's fields do.
+        const bool bSelection = key->key() == Qt::Key_Insert &&
+                                key->modifiers() == (Qt::ControlModifier | Qt::ShiftModifier);
+        if (!field ||
+            !IsClipboardForeign(bSelection ? QClipboard::Selection : QClipboard::Clipboard))
             return false;
         // The override is taken so that the key comes as a key press; the
         // press starts the read.
         event->accept();
         if (event->type() == QEvent::KeyPress)
-            Start(field, false);
+            Start(field, bSelection);
         return true;
     }
     case QEvent::MouseButtonRelease:

@@ -310,8 +310,9 @@ QAction* MenuItem(QMenu* menu, const QString& name)
 
 // A right-click or the Menu key in a text field while the owner answers
 // nothing: the field's menu opens at once with its items and Paste
-// enabled (the owner may hold a text), and Paste from it waits for the
-// text off the window's thread, where Esc drops it.
+// enabled (the owner may hold a text), and Paste from it, as Shift+Insert
+// in the field, waits for the text off the window's thread, where Esc
+// drops it.
 TEST_F(SilentClipboardOwnerTest, ATextFieldsMenuOpensAtOnceAndItsPasteWaitsWithTheWindowAnswering)
 {
     CChildFrame* a = OpenWindowA();
@@ -386,6 +387,19 @@ TEST_F(SilentClipboardOwnerTest, ATextFieldsMenuOpensAtOnceAndItsPasteWaitsWithT
                             << "Esc closed the dialog, not the paste";
                         EXPECT_LT(loop.Longest(), 500)
                             << "the window stood still for " << loop.Longest() << " ms";
+                        x.PressKey(Qt::Key_Insert, Qt::ShiftModifier);
+                    })
+                .Then(
+                    QStringLiteral("Shift+Insert's paste waiting for the text"),
+                    [&] { return ui::CForeignPasteGuard::IsPasteWaiting(); },
+                    [&] { x.PressKey(Qt::Key_Escape); })
+                .Then(
+                    QStringLiteral("that paste dropped too"),
+                    [&] { return !ui::CForeignPasteGuard::IsPasteWaiting(); },
+                    [&]
+                    {
+                        EXPECT_LT(loop.Longest(), 500)
+                            << "the window stood still for " << loop.Longest() << " ms";
                         x.PressKey(Qt::Key_Escape);
                     })
                 .Then(QStringLiteral("the dialog closed"),
@@ -401,7 +415,8 @@ TEST_F(SilentClipboardOwnerTest, ATextFieldsMenuOpensAtOnceAndItsPasteWaitsWithT
 }
 
 // Paste from a text field's menu pastes the text of another program that
-// answers.
+// answers, and Ctrl+Shift+Insert the primary selection it holds, as Qt's
+// fields do.
 TEST_F(SilentClipboardOwnerTest, PasteFromATextFieldsMenuPastesAnotherProgramsText)
 {
     ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("xclip")).isEmpty())
@@ -412,13 +427,23 @@ TEST_F(SilentClipboardOwnerTest, PasteFromATextFieldsMenuPastesAnotherProgramsTe
     ClickAt(editor);
     ASSERT_TRUE(WaitUntil([&] { return ActiveIn(a, editor); })) << RunState(a);
 
+    // xclip holds a text as the clipboard or the primary selection.
+    const auto own = [](QProcess& owner, const char* selection, const QString& text)
+    {
+        owner.start(QStringLiteral("xclip"),
+                    {QStringLiteral("-quiet"), QStringLiteral("-selection"),
+                     QString::fromLatin1(selection), QStringLiteral("-i")});
+        if (!owner.waitForStarted())
+            return false;
+        owner.write(text.toUtf8());
+        owner.closeWriteChannel();
+        return true;
+    };
     const QString text = QStringLiteral("DSN=Grüße;UID=pasted");
+    const QString primaryText = QStringLiteral(";PWD=primary");
     QProcess owner;
-    owner.start(QStringLiteral("xclip"), {QStringLiteral("-quiet"), QStringLiteral("-selection"),
-                                          QStringLiteral("clipboard"), QStringLiteral("-i")});
-    ASSERT_TRUE(owner.waitForStarted());
-    owner.write(text.toUtf8());
-    owner.closeWriteChannel();
+    QProcess primaryOwner;
+    ASSERT_TRUE(own(owner, "clipboard", text));
     ASSERT_TRUE(WaitUntil(
         [&]
         {
@@ -440,6 +465,8 @@ TEST_F(SilentClipboardOwnerTest, PasteFromATextFieldsMenuPastesAnotherProgramsTe
             return QString();
         };
         QString pasted;
+        QString pastedPrimary;
+        bool bPrimaryOwned = false;
         UserScript script;
         script
             .Then(
@@ -481,16 +508,38 @@ TEST_F(SilentClipboardOwnerTest, PasteFromATextFieldsMenuPastesAnotherProgramsTe
                 [&]
                 {
                     pasted = fieldText();
+                    primaryOwner.kill();
+                    primaryOwner.waitForFinished();
+                    bPrimaryOwned = own(primaryOwner, "primary", primaryText);
+                })
+            .Then(
+                QStringLiteral("the primary selection another program's"),
+                [&]
+                {
+                    return bPrimaryOwned && !QGuiApplication::clipboard()->ownsSelection() &&
+                           QGuiApplication::clipboard()->text(QClipboard::Selection) == primaryText;
+                },
+                [&] { x.PressKey(Qt::Key_Insert, Qt::ControlModifier | Qt::ShiftModifier); })
+            .Then(
+                QStringLiteral("the primary selection pasted"),
+                [&] { return fieldText().size() > pasted.size(); },
+                [&]
+                {
+                    pastedPrimary = fieldText().mid(pasted.size());
                     x.PressKey(Qt::Key_Escape);
                 })
             .Then(QStringLiteral("the dialog closed"),
                   [&] { return !dialog || !dialog->isVisible(); });
         EXPECT_TRUE(script.Run()) << script.Failed().toStdString();
         EXPECT_EQ(pasted, text);
+        EXPECT_EQ(pastedPrimary, primaryText);
         ASSERT_TRUE(WaitUntil([&] { return ActiveIn(a, editor); })) << RunState(a);
     }
-    owner.kill();
-    owner.waitForFinished();
+    for (QProcess* p : {&owner, &primaryOwner})
+    {
+        p->kill();
+        p->waitForFinished();
+    }
 }
 
 } // namespace
