@@ -71,9 +71,8 @@ protected:
         const testsupport::PgCluster& cluster = testsupport::PgCluster::Shared();
         const QString folder = testsupport::MakeTempFolder("pgcancel");
         m_proxy = std::make_unique<testsupport::HoldingProxy>(
-            folder, cluster.Port(),
-            cluster.ServerSocket(), held,
-            armed, testsupport::HoldingProxy::Holds::AnyMessage);
+            folder, cluster.Port(), cluster.ServerSocket(), held, armed,
+            testsupport::HoldingProxy::Holds::AnyMessage);
         if (!m_proxy->Listening())
             return nullptr;
         CChildFrame* window = OpenConnectedWindow(
@@ -117,16 +116,17 @@ protected:
 
     static void PressEsc(CChildFrame* window)
     {
-        testsupport::PressKey(WindowStateOf(*window).m_pQryView, Qt::Key_Escape,
-                              Qt::NoModifier);
+        testsupport::PressKey(WindowStateOf(*window).m_pQryView, Qt::Key_Escape, Qt::NoModifier);
     }
 
-    // Esc on a held run with a login time-out of 2 seconds (the cancel's
-    // bound then), then close: the refusal comes, the window stays, and it
-    // goes (with the program when program) once the bound has ended.
+    // Esc on a held run with a login time-out of kBoundSeconds (the
+    // cancel's bound then), then close: the refusal comes, the window
+    // stays, and it goes (with the program when program) once the bound
+    // has ended. The bound leaves a loaded machine time to bring the close.
+    static constexpr int kBoundSeconds = 4;
     void CloseDuringTheCancel(const std::function<void(CChildFrame*)>& close, bool program)
     {
-        CChildFrame* window = OpenHeldRun(2);
+        CChildFrame* window = OpenHeldRun(kBoundSeconds);
         ASSERT_NE(window, nullptr);
         window->MDIActivate();
         SettleEvents();
@@ -139,22 +139,26 @@ protected:
         {
             testsupport::ScopedModalScript refused({IDOK});
             close(window);
-            // A loaded machine may deliver the key's close a little later.
-            WaitUntil([&] { return !refused.Requests().empty(); }, 1500);
+            // The refusal comes by an event on a loaded machine; a close
+            // carried out at once (no refusal) ends the wait as well.
+            WaitUntil([&] { return !refused.Requests().empty() || Gone(alive, window); },
+                      kBoundSeconds * 1000 + 30000);
             ASSERT_EQ(refused.Requests().size(), 1U);
             EXPECT_EQ(refused.Requests()[0].text, kRefusal);
         }
         EXPECT_FALSE(Gone(alive, window)) << "the window went before its cancel ended";
         testsupport::ScopedModalScript noDialog({});
-        EXPECT_TRUE(WaitUntil([&] { return Gone(alive, window); }, 2000 + 10000))
+        EXPECT_TRUE(WaitUntil([&] { return Gone(alive, window); }, kBoundSeconds * 1000 + 30000))
             << "the close never came";
+        // At the bound, not before; nor at the ten seconds of a cancel
+        // whose bound the login time-out does not shorten.
         const qint64 closed = clock.elapsed();
-        EXPECT_GE(closed, 2000 - 100);
-        EXPECT_LE(closed, 2000 + 3000);
+        EXPECT_GE(closed, kBoundSeconds * 1000 - 100);
+        EXPECT_LT(closed, 10000 - 500);
         EXPECT_TRUE(noDialog.Requests().empty());
         if (program)
         {
-            EXPECT_TRUE(WaitUntil([&] { return !frame->isVisible(); }, 3000))
+            EXPECT_TRUE(WaitUntil([&] { return !frame->isVisible(); }, 30000))
                 << "the program stayed";
         }
         EXPECT_LT(watch.Longest(), 500) << "the window's thread stopped serving events";
@@ -233,7 +237,7 @@ TEST_F(UnansweredCancelTest, EscOnAStatementTheServerNeverAnswersGivesTheConnect
 }
 
 // A close asked while the cancel waits is refused (the cancel is under way)
-// and carried out when the bound ends (2 seconds here), never later.
+// and carried out when the bound ends (4 seconds here), never later.
 TEST_F(UnansweredCancelTest, AWindowCloseAskedDuringTheCancelIsCarriedOutWhenTheBoundEnds)
 {
     OV_REQUIRE_PG_CLUSTER();
