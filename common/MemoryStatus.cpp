@@ -4,10 +4,44 @@
 
 #include <QByteArray>
 
+#include <cstdlib>
+
 namespace
 {
+// The counter files the environment names, read at the first use:
+// OV_MEMINFO and OV_OVERCOMMIT_MEMORY stand in for /proc/meminfo and
+// /proc/sys/vm/overcommit_memory, so that the programs of a test run see
+// the memory the run says and not whatever the machine has free.
+struct CounterFiles
+{
+    QByteArray meminfo;
+    QByteArray overcommit;
+};
+
+const CounterFiles& EnvironmentCounterFiles()
+{
+    static const CounterFiles files = []
+    {
+        CounterFiles named;
+        if (const char* meminfo = std::getenv("OV_MEMINFO"))
+            named.meminfo = meminfo;
+        if (const char* overcommit = std::getenv("OV_OVERCOMMIT_MEMORY"))
+            named.overcommit = overcommit;
+        return named;
+    }();
+    return files;
+}
+
+// Those SetMemoryStatusFiles named, which come before the environment's.
 QByteArray g_meminfoPath;
 QByteArray g_overcommitPath;
+
+CounterFiles CurrentCounterFiles()
+{
+    if (!g_meminfoPath.isEmpty())
+        return {g_meminfoPath, g_overcommitPath};
+    return EnvironmentCounterFiles();
+}
 } // namespace
 
 void SetMemoryStatusFiles(const QString& meminfoPath, const QString& overcommitPath)
@@ -19,10 +53,11 @@ void SetMemoryStatusFiles(const QString& meminfoPath, const QString& overcommitP
 int GetPageFileUsagePercent()
 {
     unsigned error = 0;
-    const int percent = g_meminfoPath.isEmpty()
+    const CounterFiles files = CurrentCounterFiles();
+    const int percent = files.meminfo.isEmpty()
                             ? shell::GetPageFileUsagePercent(error)
-                            : shell::GetPageFileUsagePercent(g_meminfoPath.constData(),
-                                                             g_overcommitPath.constData(), error);
+                            : shell::GetPageFileUsagePercent(files.meminfo.constData(),
+                                                             files.overcommit.constData(), error);
     if (percent < 0)
         SetLastError(error);
     return percent;
@@ -31,10 +66,11 @@ int GetPageFileUsagePercent()
 bool GetMemoryStatus(shell::MEMORYSTATUSEX& status)
 {
     unsigned error = 0;
+    const CounterFiles files = CurrentCounterFiles();
     const bool bRead =
-        g_meminfoPath.isEmpty()
+        files.meminfo.isEmpty()
             ? shell::GlobalMemoryStatusEx(status, error)
-            : shell::GlobalMemoryStatusEx(g_meminfoPath.constData(), g_overcommitPath.constData(),
+            : shell::GlobalMemoryStatusEx(files.meminfo.constData(), files.overcommit.constData(),
                                           "/proc/self/status", status, error);
     if (!bRead)
         SetLastError(error);

@@ -299,15 +299,10 @@ detail::DriverConnectAnswer ConnectDriver(const QString& driverString, long time
     if (!answer)
         RaiseCanceled(errors);
     // The driver's client library may end the login itself a moment before
-    // the bound with a connection failure of its own: libpq counts the
-    // time-out in whole seconds, so up to a second early. That is the same
+    // the bound with a connection failure of its own. That is the same
     // time-out, said the same way, and not to be tried again.
-    const auto driverEarly = std::min<Clock::duration>(std::chrono::seconds(1),
-                                                       std::chrono::milliseconds(timeout * 500));
-    if (bounded && !detail::Succeeded(answer->rc) && Clock::now() >= deadline - driverEarly &&
-        std::any_of(answer->records.begin(), answer->records.end(),
-                    [](const detail::DiagnosticRecord& record)
-                    { return record.sqlState.startsWith(QLatin1String("08")); }))
+    if (detail::DriverEndedLoginAtTimeOut(answer->rc, answer->records, timeout, deadline,
+                                          Clock::now()))
         RaiseLoginTimedOut(errors, timeout);
     return std::move(*answer);
 }

@@ -1,6 +1,7 @@
 // Cancel from another thread: a running PostgreSQL statement and a running
 // fetch stop at once (long before the statement would end by itself), the
 // caller gets the cancel error, and the recordset closes cleanly afterwards.
+#include "platform/ado/detail/FetchStatement.h"
 #include "tests/ado/ConnectionTestSupport.h"
 #include "tests/support/ThreadState.h"
 
@@ -157,8 +158,8 @@ TEST(EarlyCancelTest, AStatementIsNotSentOnceItsThreadIsStopped)
             << error.toStdString();
     }
     // Outside the check's scope statements run again.
-    const auto rows = adotest::ReadAll(
-        connection->Execute(QStringLiteral("SELECT group_concat(id) FROM early")));
+    const auto rows =
+        adotest::ReadAll(connection->Execute(QStringLiteral("SELECT group_concat(id) FROM early")));
     ASSERT_EQ(rows.size(), 1U);
     EXPECT_EQ(ADODB::ValueToText(rows[0][0]), QStringLiteral("1"));
     connection->Execute(QStringLiteral("DROP TABLE early"));
@@ -187,8 +188,8 @@ TEST(EarlyCancelTest, AStatementCancelledBeforeItIsSentNeverRuns)
     }
     EXPECT_TRUE(error.contains(QStringLiteral("cancel"), Qt::CaseInsensitive))
         << error.toStdString();
-    const auto rows = adotest::ReadAll(
-        connection->Execute(QStringLiteral("SELECT count(*) FROM unsent")));
+    const auto rows =
+        adotest::ReadAll(connection->Execute(QStringLiteral("SELECT count(*) FROM unsent")));
     ASSERT_EQ(rows.size(), 1U);
     EXPECT_EQ(ADODB::ValueToText(rows[0][0]), QStringLiteral("0")) << "the cancelled INSERT ran";
     connection->Execute(QStringLiteral("DROP TABLE unsent"));
@@ -297,6 +298,82 @@ TEST(EarlyCancelTest, ASqliteFetchCancelledAgainAndAgainEndsEachTime)
     const auto rows = adotest::ReadAll(connection->Execute(QStringLiteral("SELECT 5")));
     ASSERT_EQ(rows.size(), 1U);
     EXPECT_EQ(ADODB::ValueToText(rows[0][0]), QStringLiteral("5"));
+}
+
+// SQLite's cancel closes the statement's result as well: it is asked only
+// while the execution runs, and the execution's end waits for a cancel
+// being asked, so that no fetch begins under it. The cancelling thread is
+// held just before the driver is asked, until the executing thread has
+// come to the end of its execution and waits there (the lock they share)
+// or has gone past it (the rule broken).
+TEST(EarlyCancelTest, ASqliteCancelIsAskedOnlyWhileTheExecutionRuns)
+{
+    ADODB::ThreadScope scope;
+    ASSERT_TRUE(adotest::Sqlite().IsReady()) << adotest::Sqlite().ErrorText().toStdString();
+    const ADODB::ConnectionPtr connection = adotest::Open(adotest::Sqlite().ConnectionString());
+    ASSERT_TRUE(connection);
+    std::atomic<pid_t> executingTid{0};
+    std::atomic<int> nHeld{0};
+    std::atomic<int> nAfterTheEnd{0};
+    std::atomic<bool> bTimedOut{false};
+    ADODB::detail::SetBeforeSqliteCancelForTesting(
+        [&](const ADODB::detail::Statement& statement)
+        {
+            ++nHeld;
+            const auto giveUp = Clock::now() + std::chrono::seconds(60);
+            while (statement.Executing() && !testsupport::IsSleeping(executingTid.load()))
+            {
+                if (Clock::now() > giveUp)
+                {
+                    bTimedOut = true;
+                    break;
+                }
+                std::this_thread::yield();
+            }
+            if (!statement.Executing())
+                ++nAfterTheEnd;
+        });
+    std::thread canceller;
+    QString error;
+    {
+        // The check runs on the executing thread once the execution has
+        // begun and before the driver runs the statement: the cancel comes
+        // then, and the statement runs once the cancel is held.
+        const ADODB::ThreadStopCheck check(
+            [&]
+            {
+                if (!canceller.joinable())
+                {
+                    executingTid = ::gettid();
+                    canceller = std::thread(
+                        [&]
+                        {
+                            ADODB::ThreadScope cancelScope;
+                            connection->Cancel();
+                        });
+                    // Busy, not asleep: the held cancel waits for this
+                    // thread to sleep at the end of its execution.
+                    const auto giveUp = Clock::now() + std::chrono::seconds(60);
+                    while (nHeld.load() == 0 && Clock::now() < giveUp)
+                        std::this_thread::yield();
+                }
+                return false;
+            });
+        error = adotest::ErrorOf(
+            [&]
+            {
+                adotest::ReadAll(connection->Execute(QStringLiteral(
+                    "WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c WHERE n < "
+                    "200000) SELECT n FROM c")));
+            });
+    }
+    canceller.join();
+    ADODB::detail::SetBeforeSqliteCancelForTesting({});
+    EXPECT_GE(nHeld.load(), 1) << "the driver was never asked to cancel";
+    EXPECT_FALSE(bTimedOut.load()) << "the execution neither ended nor waited";
+    EXPECT_EQ(nAfterTheEnd.load(), 0) << "the execution ended while its cancel was being asked";
+    EXPECT_TRUE(error.contains(QStringLiteral("cancel"), Qt::CaseInsensitive))
+        << error.toStdString();
 }
 
 // An asynchronous Open runs on a thread of its own, which makes its

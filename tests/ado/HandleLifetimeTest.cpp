@@ -16,6 +16,7 @@
 #include "tests/support/MariaDbServer.h"
 #include "tests/support/PgCluster.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/ThreadState.h"
 
 // The ODBC headers' ULONG is not the COM types' one; theirs is renamed.
 #define ULONG OdbcHeaderULong
@@ -29,6 +30,8 @@
 #include <future>
 #include <optional>
 #include <thread>
+
+#include <unistd.h>
 
 namespace
 {
@@ -104,9 +107,8 @@ protected:
     std::unique_ptr<testsupport::HoldingProxy> Proxy(const QByteArray& held)
     {
         const testsupport::PgCluster& cluster = testsupport::PgCluster::Shared();
-        return std::make_unique<testsupport::HoldingProxy>(
-            folder, cluster.Port(),
-            cluster.ServerSocket(), held);
+        return std::make_unique<testsupport::HoldingProxy>(folder, cluster.Port(),
+                                                           cluster.ServerSocket(), held);
     }
 
     ADODB::ThreadScope scope;
@@ -122,10 +124,8 @@ protected:
 TEST_F(HeldServerTest, TheFirstBlocksFetchIsNamedAsTheWait)
 {
     const testsupport::PgCluster& cluster = testsupport::PgCluster::Shared();
-    testsupport::HoldingProxy proxy(
-        folder, cluster.Port(),
-        cluster.ServerSocket(), "close \"",
-        true, testsupport::HoldingProxy::Holds::AnyMessage);
+    testsupport::HoldingProxy proxy(folder, cluster.Port(), cluster.ServerSocket(), "close \"",
+                                    true, testsupport::HoldingProxy::Holds::AnyMessage);
     ASSERT_TRUE(proxy.Listening());
     const ADODB::ConnectionPtr connection = adotest::Open(ConnectionString());
     ASSERT_TRUE(connection);
@@ -187,17 +187,14 @@ TEST_F(HeldServerTest, ACancelOnTheWindowsThreadDoesNotWaitForTheDriver)
     ASSERT_TRUE(ADODB::WaitForAbandonedDriverCalls(30000)) << "a call of an earlier test runs";
     const testsupport::PgCluster& cluster = testsupport::PgCluster::Shared();
     const auto proxy = std::make_unique<testsupport::HoldingProxy>(
-        folder, cluster.Port(),
-        cluster.ServerSocket(),
-        "SELECT 'held'", true, testsupport::HoldingProxy::Holds::AnyMessage);
+        folder, cluster.Port(), cluster.ServerSocket(), "SELECT 'held'", true,
+        testsupport::HoldingProxy::Holds::AnyMessage);
     ASSERT_TRUE(proxy->Listening());
     const ADODB::ConnectionPtr connection = adotest::Open(ConnectionString());
     ASSERT_TRUE(connection);
     std::future<QString> run = OnItsOwnThread<QString>(
-        [connection]
-        {
-            return adotest::ErrorOf([&]
-                                    { connection->Execute(QStringLiteral("SELECT 'held'")); });
+        [connection] {
+            return adotest::ErrorOf([&] { connection->Execute(QStringLiteral("SELECT 'held'")); });
         });
     ASSERT_TRUE(testsupport::PumpUntil([&] { return proxy->Holding(); }, 30000));
 
@@ -222,9 +219,8 @@ TEST_F(HeldServerTest, AStatementClosedWhileItsCancelIsInTheDriverGoesWhenTheCan
 {
     const testsupport::PgCluster& cluster = testsupport::PgCluster::Shared();
     const auto proxy = std::make_unique<testsupport::HoldingProxy>(
-        folder, cluster.Port(),
-        cluster.ServerSocket(),
-        "SELECT 'held'", true, testsupport::HoldingProxy::Holds::AnyMessage);
+        folder, cluster.Port(), cluster.ServerSocket(), "SELECT 'held'", true,
+        testsupport::HoldingProxy::Holds::AnyMessage);
     ASSERT_TRUE(proxy->Listening());
     testsupport::OdbcConnection connection;
     QString error;
@@ -250,25 +246,34 @@ TEST_F(HeldServerTest, AStatementClosedWhileItsCancelIsInTheDriverGoesWhenTheCan
             SQLFreeStmt(statement->Handle(), SQL_CLOSE);
         });
     ASSERT_TRUE(testsupport::PumpUntil([&] { return proxy->Holding(); }, 30000));
+    // The handle is read before any other thread may free it: the test
+    // asks the driver manager's entry watch about it from then on, never
+    // the statement, whose handle the cancel's thread may free meanwhile.
+    const SQLHSTMT raw = statement->Handle();
+    testsupport::ForgetFreedStatements();
+    std::atomic<pid_t> cancelThread{0};
     std::thread cancel(
-        [statement]
+        [statement, &cancelThread]
         {
+            cancelThread = static_cast<pid_t>(::gettid());
             ADODB::ThreadScope threadScope;
             statement->Cancel();
         });
     ASSERT_TRUE(testsupport::PumpUntil([&] { return statement->Cancelled(); }, 30000));
-    // Time for the cancel to reach the driver and its connection to the server.
-    std::this_thread::sleep_for(500ms);
+    // The cancel's thread waits inside the driver for the server's answer
+    // on a connection of its own, which the proxy never takes.
+    ASSERT_TRUE(testsupport::WaitUntilSleeping(cancelThread.load()));
     proxy->DropConnection();
     execution.join();
 
     // The window closes the statement while the cancel is still inside.
     statement->Free();
-    EXPECT_NE(statement->Handle(), nullptr) << "freed under the cancel";
+    EXPECT_FALSE(testsupport::StatementFreed(raw)) << "freed under the cancel";
 
     proxy->Hangup();
     cancel.join();
-    EXPECT_EQ(statement->Handle(), nullptr) << "left unfreed by the cancel";
+    EXPECT_TRUE(testsupport::StatementFreed(raw)) << "left unfreed by the cancel";
+    EXPECT_EQ(statement->Handle(), nullptr);
 }
 
 // A connection given up (a call of its own missed its deadline and may
@@ -286,9 +291,9 @@ TEST(HandleLifetimeTest, AGivenUpConnectionIsLeftToTheDriverWhenItsObjectGoes)
         ASSERT_TRUE(SQL_SUCCEEDED(
             SQLAllocHandle(SQL_HANDLE_DBC, ADODB::detail::SharedEnvironment(), &raw)));
         QByteArray text = adotest::Sqlite().ConnectionString().toUtf8();
-        ASSERT_TRUE(SQL_SUCCEEDED(SQLDriverConnect(
-            raw, nullptr, reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS, nullptr, 0, nullptr,
-            SQL_DRIVER_NOPROMPT)));
+        ASSERT_TRUE(
+            SQL_SUCCEEDED(SQLDriverConnect(raw, nullptr, reinterpret_cast<SQLCHAR*>(text.data()),
+                                           SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT)));
         testsupport::ForgetFreedConnections();
         {
             ADODB::detail::DbcHandle dbc(ADODB::detail::OdbcHandle(SQL_HANDLE_DBC, raw));

@@ -317,6 +317,15 @@ TEST_F(NewQueryTest, ExtractDriverNameTakesTheDriverOfAConnectionText)
         {QStringLiteral("driver={PostgreSQL Unicode};pwd={Hush-2}"),
          QStringLiteral("PostgreSQL Unicode")},
         {QStringLiteral("DRIVER=SQLite3;PWD={Hush-3}"), QStringLiteral("SQLite3")},
+        // An unbraced value ends at a '}' as at a ';': what follows it (a
+        // password here) is never part of the name.
+        {QStringLiteral("{DRIVER=SQLite3}PWD=Hush-5"), QStringLiteral("SQLite3")},
+        {QStringLiteral("Extended Properties={DRIVER=MariaDB Unicode}Password={Hush-6}"),
+         QStringLiteral("MariaDB Unicode")},
+        // The password before the driver, or in each part around it.
+        {QStringLiteral("PWD=Hush-7;DRIVER=SQLite3"), QStringLiteral("SQLite3")},
+        {QStringLiteral("Password=Hush-8;DRIVER={PostgreSQL Unicode};pwd={Hush-8}"),
+         QStringLiteral("PostgreSQL Unicode")},
     };
     for (const auto& c : cases)
     {
@@ -691,26 +700,25 @@ TEST_F(NewQueryTest, CancelEndsAConnectToAServerThatNeverAnswers)
     QElapsedTimer sinceCancel;
     QTimer user;
     user.setInterval(20);
-    QObject::connect(&user, &QTimer::timeout,
-                     [&]
-                     {
-                         for (QWidget* widget : QApplication::topLevelWidgets())
-                         {
-                             auto* progress =
-                                 qobject_cast<ADODB::OdbcConnectProgressDialog*>(widget);
-                             // Cancel once the driver waits on the server, so
-                             // what is cancelled is a connect under way.
-                             if (!progress || !progress->isVisible() || bCanceled ||
-                                 !server.WaitForClient(0))
-                                 continue;
-                             bMainEnabledWhileWaiting = frame->isEnabled();
-                             auto* buttons = progress->findChild<QDialogButtonBox*>();
-                             ASSERT_NE(buttons, nullptr);
-                             buttons->button(QDialogButtonBox::Cancel)->click();
-                             bCanceled = true;
-                             sinceCancel.start();
-                         }
-                     });
+    QObject::connect(
+        &user, &QTimer::timeout,
+        [&]
+        {
+            for (QWidget* widget : QApplication::topLevelWidgets())
+            {
+                auto* progress = qobject_cast<ADODB::OdbcConnectProgressDialog*>(widget);
+                // Cancel once the driver waits on the server, so
+                // what is cancelled is a connect under way.
+                if (!progress || !progress->isVisible() || bCanceled || !server.WaitForClient(0))
+                    continue;
+                bMainEnabledWhileWaiting = frame->isEnabled();
+                auto* buttons = progress->findChild<QDialogButtonBox*>();
+                ASSERT_NE(buttons, nullptr);
+                buttons->button(QDialogButtonBox::Cancel)->click();
+                bCanceled = true;
+                sinceCancel.start();
+            }
+        });
     user.start();
     EXPECT_TRUE(frame->Commands().Execute(res::ID_NEW_QUERY_CONNECTION_STRING));
     const qint64 msAfterCancel = sinceCancel.isValid() ? sinceCancel.elapsed() : -1;

@@ -145,6 +145,38 @@ TEST(RecentListContents, StoredEntriesEscapeSlashesHoldNoPasswordAndAreNumberedW
     EXPECT_EQ(Entries(read), Entries(list));
 }
 
+// Each part of an entry may come from what a driver handed back: a part
+// that reads as connection text loses its password whichever part it is,
+// whether the caller stripped the connection or not.
+TEST(RecentListContents, APasswordInAnyPartOfADsnLessEntryIsNeverStored)
+{
+    const struct
+    {
+        const char* name;
+        QString caption;
+        QString description;
+        QString connection;
+    } cases[] = {
+        {"in the caption", "DRIVER={SQLite3};Database=/t/x.db;PWD=Hush-1", "SQLite3",
+         "DRIVER={SQLite3};Database=/t/x.db"},
+        {"in the description", "x.db", "Driver=MariaDB Unicode;UID=u;Password=Hush-1",
+         "DRIVER={SQLite3};Database=/t/x.db"},
+        {"in the connection", "x.db", "SQLite3", "DRIVER={SQLite3};Database=/t/x.db;pwd={Hush-1}"},
+        {"in the connection's extended properties", "x.db", "SQLite3",
+         "Provider=MSDASQL;Extended Properties=\"DRIVER={SQLite3};Database=/t/x.db;PWD=Hush-1\""},
+        {"in every part", "SOCKET=/s;PWD=Hush-1", "UID=u;Password={Hush-1;x}",
+         "Provider=MSDASQL;Password=Hush-1;Extended Properties=\"DRIVER={SQLite3};PWD=Hush-1\""},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const QString entry = MakeDsnLessRecentEntry(c.caption, c.description, c.connection);
+        EXPECT_FALSE(entry.contains("Hush")) << entry.toStdString();
+        // What is not a password stays, so the entry still reconnects.
+        EXPECT_TRUE(entry.contains("SQLite3") || entry.contains("/s")) << entry.toStdString();
+    }
+}
+
 TEST(RecentListContents, DisplayNamesCutAtTheMarkerAndShowDataSourcesByName)
 {
     CConnRecentList files(res::ID_RECENT_FILE_FIRST, kSection, "File%d", 16, true);

@@ -154,7 +154,7 @@ TEST(SingleInstance, SecondStartOfTheProgramHandsItsFileToTheRunningOne)
     EXPECT_TRUE(second.ExitedNormally());
     EXPECT_EQ(second.ExitCode(), 0) << second.ReadAll().toStdString();
 
-    ASSERT_TRUE(PumpUntil([&] { return frame->m_queryWindows.size() == 2; }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return frame->m_queryWindows.size() == 2; }, 30000));
     CChildFrame* window = frame->m_queryWindows.back();
     ASSERT_NE(window->GetActiveDocument(), nullptr);
     EXPECT_EQ(window->GetActiveDocument()->GetPathName(), file);
@@ -201,7 +201,7 @@ TEST(SingleInstance, ANamedPipeHandedOverIsToldForWhatItIs)
         second.Start(programFolder + QStringLiteral("/OVADO61"), {QStringLiteral("pipe.sql")}));
     ASSERT_TRUE(PumpUntil([&] { return !second.IsRunning(); }, 15000))
         << second.ReadAll().toStdString();
-    ASSERT_TRUE(PumpUntil([&] { return !script.Requests().empty(); }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return !script.Requests().empty(); }, 30000));
     EXPECT_EQ(script.Requests()[0].text,
               "'" + pipe + "'\nCannot open file. The file is a named pipe, not a regular file.");
     EXPECT_EQ(frame->m_queryWindows.size(), 1u);

@@ -650,4 +650,23 @@ TEST(FileConnectionEntryTest, ReplacesOnlyTheEntryOfTheSameFileAndCaption)
     EXPECT_EQ(data.filesWithConnections.size(), 4);
 }
 
+// The connection a file is remembered with has its password taken out
+// again here, whatever the caller handed: the state file holds none.
+TEST(FileConnectionEntryTest, TheRememberedConnectionHoldsNoPassword)
+{
+    for (const QString& connection :
+         {QStringLiteral("DSN=x;PWD=Hush-1"), QStringLiteral("DSN=x;Password={Hush-1;y};UID=u"),
+          QStringLiteral("Provider=MSDASQL;Password=Hush-1;Extended "
+                         "Properties=\"DRIVER={SQLite3};pwd=Hush-1;Database=/t/x.db\"")})
+    {
+        StateFileData data;
+        MakeFileConnectionEntry(data, "/a/q.sql", "cap", connection);
+        ASSERT_EQ(data.filesWithConnections.size(), 1) << connection.toStdString();
+        const QString entry = data.filesWithConnections.first();
+        EXPECT_FALSE(entry.contains("Hush")) << entry.toStdString();
+        EXPECT_TRUE(entry.startsWith("/a/q.sql" + C + "cap" + C)) << entry.toStdString();
+        EXPECT_TRUE(entry.contains("DSN=x") || entry.contains("SQLite3")) << entry.toStdString();
+    }
+}
+
 } // namespace

@@ -169,10 +169,13 @@ TEST_F(CloseAllTest, UnderEachSaveQuestionOfTheIdleWalkTheTitleNamesTheWindowAsk
     std::vector<Asked> asked;
     // The question answered last, which may still be up a moment after.
     QPointer<QMessageBox> answered;
+    // Up for the user: active, and shown where its No is clicked (a click
+    // before the window manager has it there goes to nothing).
     const auto questionUp = [&]
     {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        return box && box->isVisible() && box != answered.data();
+        return box && box->isVisible() && box != answered.data() && XActive(box) &&
+               ClickLands(box->button(QMessageBox::No));
     };
     const auto clickNo = [&]
     {

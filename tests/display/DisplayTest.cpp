@@ -143,6 +143,15 @@ void DisplayTest::ClickAt(QWidget* widget, QRect r, int nButton)
     x.Click(widget->mapToGlobal(r.center()), nButton);
 }
 
+bool DisplayTest::ClickLands(const QWidget* widget, QRect r) const
+{
+    if (!widget)
+        return false;
+    if (r.isEmpty())
+        r = widget->rect();
+    return x.ClientWindowAt(widget->mapToGlobal(r.center())) == widget->window()->winId();
+}
+
 void DisplayTest::ChooseInSelector(UserScript& script, QComboBox* combo, const QString& database)
 {
     script

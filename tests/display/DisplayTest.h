@@ -91,6 +91,12 @@ protected:
     // Clicks the middle of a widget's rectangle r (widget coordinates; an
     // empty r: the whole widget).
     void ClickAt(QWidget* widget, QRect r = QRect(), int nButton = 1);
+    // A click at the middle of widget's rectangle r (as ClickAt takes it)
+    // would reach widget's window: the X server shows that window above
+    // every other there. A window just shown or raised is there only once
+    // the window manager has mapped and stacked it, which a busy machine
+    // may do well after Qt shows it.
+    bool ClickLands(const QWidget* widget, QRect r = QRect()) const;
     // Clicks the item of an open popup menu that runs command nID.
     bool ClickMenuItem(QMenu* menu, UINT nID);
     // Adds to script the steps that pick database in the catalog selector

@@ -76,8 +76,11 @@ TEST_F(ReplaceScopeTest, ComingBackFromTheMainWindowTheScopeFollowsTheEditorsSel
             QStringLiteral("the main window active, the editor's selection as it was"),
             [&]
             {
+                // The dialog shown above the main window where it is
+                // clicked next, once the window manager has restacked them.
                 return XActive(frame) && QApplication::activeWindow() == frame &&
-                       editor->textCursor().selectedText().count(QChar::ParagraphSeparator) == 2;
+                       editor->textCursor().selectedText().count(QChar::ParagraphSeparator) == 2 &&
+                       ClickLands(dialog, QRect(3, 3, 2, 2));
             },
             clickDialog)
         .Then(QStringLiteral("the Replace dialog, active again"), dialogActive);
@@ -110,14 +113,20 @@ TEST_F(ReplaceScopeTest, ComingBackFromTheMainWindowTheScopeFollowsTheEditorsSel
             QStringLiteral("the other window shown"),
             // Exposed, not only shown: a click before the window manager
             // maps it lands on nothing and never activates it.
-            [&] {
+            [&]
+            {
                 return other.isVisible() && other.windowHandle() &&
-                       other.windowHandle()->isExposed();
+                       other.windowHandle()->isExposed() && ClickLands(&other);
             },
             [&] { ClickAt(&other); })
         .Then(
             QStringLiteral("the other window active"),
-            [&] { return XActive(&other) && QApplication::activeWindow() == &other; }, clickDialog)
+            [&]
+            {
+                return XActive(&other) && QApplication::activeWindow() == &other &&
+                       ClickLands(dialog, QRect(3, 3, 2, 2));
+            },
+            clickDialog)
         .Then(QStringLiteral("the Replace dialog, active once more"), dialogActive);
     ASSERT_TRUE(fromOther.Run()) << fromOther.Failed().toStdString() << "; X active \""
                                  << XActiveName().toStdString() << "\"";

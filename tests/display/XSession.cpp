@@ -224,6 +224,47 @@ bool XSession::IsMapped(unsigned long window) const
            attributes.map_state == IsViewable;
 }
 
+unsigned long XSession::ClientWindowAt(QPoint global) const
+{
+    if (!m_display)
+        return 0;
+    const Window root = DefaultRootWindow(m_display);
+    const Atom wmState = XInternAtom(m_display, "WM_STATE", False);
+    const auto hasState = [&](Window window)
+    {
+        Atom type = 0;
+        int nFormat = 0;
+        unsigned long nItems = 0;
+        unsigned long nAfter = 0;
+        unsigned char* data = nullptr;
+        const bool bFound =
+            XGetWindowProperty(m_display, window, wmState, 0, 0, False, AnyPropertyType, &type,
+                               &nFormat, &nItems, &nAfter, &data) == Success &&
+            type != None;
+        if (data)
+            XFree(data);
+        return bFound;
+    };
+    // Down from the root, each time into the child the X server shows at
+    // the point (the topmost mapped child holding it), until a window the
+    // window manager manages (WM_STATE) is reached.
+    Window parent = root;
+    int x = global.x();
+    int y = global.y();
+    for (int depth = 0; depth < 16; ++depth)
+    {
+        Window child = 0;
+        if (!XTranslateCoordinates(m_display, root, parent, global.x(), global.y(), &x, &y,
+                                   &child) ||
+            !child)
+            return 0;
+        if (hasState(child))
+            return child;
+        parent = child;
+    }
+    return 0;
+}
+
 void XSession::RequestActivation(unsigned long window)
 {
     if (!m_display || !window)

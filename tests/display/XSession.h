@@ -55,6 +55,10 @@ public:
     unsigned long OwnSelectionSilently(const char* selection);
     // The window is mapped and shown on the screen.
     bool IsMapped(unsigned long window) const;
+    // The top-level window of a program (the one the window manager
+    // frames) that the X server shows at a point of the screen, above every
+    // other there: where a click at that point goes. 0: none.
+    unsigned long ClientWindowAt(QPoint global) const;
     // Asks the window manager to make window the active one, as a taskbar
     // or a window switcher does for the user.
     void RequestActivation(unsigned long window);

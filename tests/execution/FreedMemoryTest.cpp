@@ -17,6 +17,11 @@ namespace
 #ifdef __GLIBC__
 TEST(FreedMemoryTest, MergeLeavesNoFreedSmallBlocksApart)
 {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // The sanitizers put an allocator of their own in place of glibc's, so
+    // glibc's heap holds none of these blocks and its figures say nothing.
+    GTEST_SKIP() << "glibc's allocator is replaced by the sanitizer's in this build";
+#endif
     // Many more blocks than the allocator keeps per thread for reuse, of a
     // size its fast bins take; freed with no large allocation between.
     constexpr std::size_t kBlocks = 20000;

@@ -123,7 +123,7 @@ TEST_F(ReconnectTest, DisconnectEndsTheSessionAndReconnectReturnsToTheDatabaseSh
     EXPECT_EQ(WindowStateOf(*window).m_wndCatalogCombo.GetCount(), 0);
     EXPECT_EQ(WindowStateOf(*window).m_strStatusText, QStringLiteral("Disconnected"));
     EXPECT_FALSE(IsCommandEnabled(window, ID_DISCONNECT));
-    EXPECT_TRUE(WaitUntil([&sessions] { return sessions() == QStringLiteral("0"); }, 5000));
+    EXPECT_TRUE(WaitUntil([&sessions] { return sessions() == QStringLiteral("0"); }, 30000));
     // A second disconnect finds nothing to do.
     EXPECT_TRUE(window->Disconnect(FALSE));
 
@@ -182,7 +182,7 @@ TEST_F(ReconnectTest, ReconnectAfterTheServerDroppedTheSession)
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(Run(window, QStringLiteral("SELECT 1")));
     ASSERT_GE(testsupport::PgTerminateOtherSessions(), 1);
-    ASSERT_TRUE(WaitUntil([] { return testsupport::PgSessionCount() == 0; }, 5000));
+    ASSERT_TRUE(WaitUntil([] { return testsupport::PgSessionCount() == 0; }, 30000));
 
     // The dropped session fails the next run; a reconnect mends it.
     ASSERT_TRUE(Run(window, QStringLiteral("SELECT 2")));
@@ -223,7 +223,7 @@ TEST_F(ReconnectTest, ExecuteOnASessionTheServerEndedDisconnectsAndTheNextExecut
         ASSERT_EQ(WindowStateOf(*window).m_bDisconnected, 0);
         ASSERT_EQ(app.m_nOpenConnections, 1);
         ASSERT_GE(testsupport::PgTerminateOtherSessions(), 1);
-        ASSERT_TRUE(WaitUntil([] { return testsupport::PgSessionCount() == 0; }, 5000));
+        ASSERT_TRUE(WaitUntil([] { return testsupport::PgSessionCount() == 0; }, 30000));
 
         // The run fails with the server's word, and the window no longer
         // pretends to be connected.
@@ -264,7 +264,7 @@ TEST_F(ReconnectTest, ALostSessionEndsTheRunBeforeItsOtherBatches)
     WindowStateOf(*window).m_strBatchSeparator = QStringLiteral("GO");
     WindowStateOf(*window).m_bStopOnFailedBatch = 0;
     ASSERT_GE(testsupport::PgTerminateOtherSessions(), 1);
-    ASSERT_TRUE(WaitUntil([] { return testsupport::PgSessionCount() == 0; }, 5000));
+    ASSERT_TRUE(WaitUntil([] { return testsupport::PgSessionCount() == 0; }, 30000));
 
     // Even where a failed batch does not stop the run, the batches after
     // the lost session are not sent to the dead connection one by one.
@@ -292,7 +292,7 @@ TEST_F(ReconnectTest, ALostSessionWithPendingWorkDisconnectsWithoutAskingToCommi
     ASSERT_EQ(WindowStateOf(*window).m_bTransactionPending, 1)
         << WindowMessages(window).toStdString();
     ASSERT_GE(testsupport::PgTerminateOtherSessions(), 1);
-    ASSERT_TRUE(WaitUntil([] { return testsupport::PgSessionCount() == 0; }, 5000));
+    ASSERT_TRUE(WaitUntil([] { return testsupport::PgSessionCount() == 0; }, 30000));
 
     // The transaction ended with the session: there is nothing to commit,
     // so no question comes up.

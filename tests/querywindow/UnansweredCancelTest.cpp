@@ -8,20 +8,28 @@
 // termination signal shows nothing and is carried out when the cancel ends
 // or its bound passes. The window's events go on throughout.
 #include "app/Resource.h"
+#include "explorer/EditDatabaseObjFindDlg.h"
 #include "explorer/SchemaView.h"
+#include "explorer/SearchProgressDlg.h"
 #include "platform/ado/DriverCall.h"
+#include "platform/ui/CommandIds.h"
 #include "platform/ui/Document.h"
 #include "platform/ui/Modal.h"
 #include "tests/querywindow/CloseTestSupport.h"
 #include "tests/querywindow/CloseTestWindow.h"
 #include "tests/support/ChildFrameStateAccess.h"
+#include "tests/support/DriverEntryWatch.h"
 #include "tests/support/EventLoopWatch.h"
 #include "tests/support/HoldingProxy.h"
 #include "tests/support/KeyPress.h"
 #include "tests/support/PgCluster.h"
+#include "tests/support/TestEnvironment.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QTimer>
 
 #include <algorithm>
@@ -50,6 +58,23 @@ QString GivenUpText(int seconds)
 class UnansweredCancelTest : public closetest::WindowTest
 {
 protected:
+    void SetUp() override
+    {
+        closetest::WindowTest::SetUp();
+        ASSERT_TRUE(testsupport::DriverEntryWatchInstalled());
+        testsupport::TakeOverlappingCalls();
+    }
+
+    // While a call of a connection is held inside the driver, nothing else
+    // of that connection reached the driver (its cancel aside): a close or
+    // a run that did would wait on the driver's lock, or free what the held
+    // call uses. A connection given up is left to the driver whole.
+    static void ExpectNoCallBesideTheHeldOne()
+    {
+        for (const std::string& call : testsupport::TakeOverlappingCalls())
+            ADD_FAILURE() << call;
+    }
+
     void TearDown() override
     {
         if (m_proxy)
@@ -180,6 +205,7 @@ protected:
         EXPECT_EQ(std::count(shown.begin(), shown.end(), kRefusal), 0);
         answerer.Restore();
         EndServer();
+        ExpectNoCallBesideTheHeldOne();
     }
 
     std::unique_ptr<testsupport::HoldingProxy> m_proxy;
@@ -257,7 +283,10 @@ TEST_F(UnansweredCancelTest, EscOnAStatementTheServerNeverAnswersGivesTheConnect
         EXPECT_LT(closing.elapsed(), 1000);
         EXPECT_TRUE(noDialog.Requests().empty());
         EXPECT_LT(watch.Longest(), 500) << "the close stopped the window's events";
+        // The held call returns when the server goes; every call made
+        // meanwhile has been made by then.
         EndServer();
+        ExpectNoCallBesideTheHeldOne();
     }
 }
 
@@ -479,8 +508,103 @@ TEST_F(UnansweredCancelTest, AnExplorerReadLeftInTheDriverGivesTheConnectionUpAt
         ASSERT_NE(close, nullptr);
         close->trigger();
         EXPECT_TRUE(WaitUntil([&] { return Gone(alive, window); }, 3000)) << "the window stayed";
+        // The held call returns when the server goes; every call made
+        // meanwhile has been made by then.
         EndServer();
+        // A run started behind the read goes into the driver itself and
+        // waits there for the read's lock, on a thread of its own that the
+        // close does not end: only the idle window's connection is the
+        // read's alone.
+        if (c.runAfterEsc)
+            testsupport::TakeOverlappingCalls();
+        else
+            ExpectNoCallBesideTheHeldOne();
     }
+}
+
+// Stop on the explorer's search while the read of the names it searches
+// (the columns of every table) is held inside the driver: the search ends
+// at once, the read stays in the driver holding the connection, and at the
+// cancel's bound (2 seconds here) the connection is given up and the idle
+// window says so, as for a folder's read; nothing else of the connection
+// reaches the driver meanwhile.
+TEST_F(UnansweredCancelTest, AnExplorerSearchReadLeftInTheDriverGivesTheConnectionUpAtTheBound)
+{
+    OV_REQUIRE_PG_CLUSTER();
+    // psqlODBC's read of the columns of every table.
+    CChildFrame* window = OpenThroughProxy("a.attname, a.atttypid", false, 2);
+    ASSERT_NE(window, nullptr);
+    CSchemaView* view = WindowStateOf(*window).m_pSchemaView;
+    ASSERT_NE(view, nullptr);
+    view->SelectItem(view->GetRootItem());
+    std::vector<QString> told;
+    testsupport::ModalAnswererScope answers(
+        [&](const ui::ModalRequest& request)
+        {
+            if (auto* find = dynamic_cast<CEditDatabaseObjFindDlg*>(request.dialog))
+            {
+                find->m_comboFind->setEditText(QStringLiteral("ov_nowhere"));
+                find->m_checkColumns->setChecked(true);
+                return IDOK;
+            }
+            told.push_back(request.text);
+            return IDOK;
+        });
+    // Stop is pressed once the read is held in the driver.
+    QTimer stopper;
+    QObject::connect(&stopper, &QTimer::timeout,
+                     [&]
+                     {
+                         if (!m_proxy->Holding())
+                             return;
+                         if (CSearchProgressDlg* progress = view->SearchProgress())
+                         {
+                             stopper.stop();
+                             progress->m_buttonStop->click();
+                         }
+                     });
+    bool bRead = false;
+    view->m_onFindNamesReading = [&]
+    {
+        bRead = true;
+        stopper.start(10);
+    };
+    m_proxy->Arm();
+    window->ActivateExplorerPane();
+    frame->Commands().UpdateIdleActions();
+    QAction* find = frame->Commands().GetAction(ID_EDIT_FIND);
+    ASSERT_NE(find, nullptr);
+    ASSERT_TRUE(find->isEnabled());
+    const EventLoopWatch watch;
+    find->trigger();
+    view->m_onFindNamesReading = nullptr;
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(bRead) << "the search read no names";
+    ASSERT_TRUE(m_proxy->Holding()) << "the search's read was not held";
+    EXPECT_EQ(view->SearchProgress(), nullptr);
+    EXPECT_EQ(WindowStateOf(*window).m_bRunning, 0);
+    ASSERT_TRUE(
+        WaitUntil([&] { return WindowStateOf(*window).m_bDisconnected != 0; }, 2000 + 20000))
+        << "the connection was never given up";
+    EXPECT_LE(clock.elapsed(), 2000 + 3000);
+    SettleEvents();
+    ASSERT_EQ(told.size(), 1U);
+    EXPECT_EQ(told[0], GivenUpText(2));
+    EXPECT_LT(watch.Longest(), 500) << "the window's thread stopped serving events";
+    answers.Restore();
+
+    QPointer<CChildFrame> alive(window);
+    testsupport::ScopedModalScript noDialog({});
+    window->MDIActivate();
+    SettleEvents();
+    frame->Commands().UpdateIdleActions();
+    QAction* close = frame->Commands().GetAction(res::ID_CLOSE_WINDOW_AND_CONNECTION);
+    ASSERT_NE(close, nullptr);
+    close->trigger();
+    EXPECT_TRUE(WaitUntil([&] { return Gone(alive, window); }, 30000)) << "the window stayed";
+    EndServer();
+    ExpectNoCallBesideTheHeldOne();
 }
 
 } // namespace

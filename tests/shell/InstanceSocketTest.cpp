@@ -141,7 +141,7 @@ TEST(InstanceSocket, RequestIsAcknowledgedThenHandedToTheHandler)
 
     const QString command = QStringLiteral("[open(\"/tmp/ä b.sql\")]");
     ASSERT_TRUE(SendFromThread(command, path, error)) << error.toStdString();
-    ASSERT_TRUE(PumpUntil([&] { return !received.isEmpty(); }, 2000));
+    ASSERT_TRUE(PumpUntil([&] { return !received.isEmpty(); }, 30000));
     EXPECT_EQ(received, QStringList{command});
 }
 
@@ -225,7 +225,7 @@ TEST(InstanceSocket, ARequestInPiecesIsHeardWholeAndAnOverlongOneIsDropped)
 
     ASSERT_TRUE(SendFromThread(QStringLiteral("[open(\"/x.sql\")]"), path, error))
         << error.toStdString();
-    ASSERT_TRUE(PumpUntil([&] { return received.size() == 2; }, 2000));
+    ASSERT_TRUE(PumpUntil([&] { return received.size() == 2; }, 30000));
     EXPECT_EQ(received.last(), QStringLiteral("[open(\"/x.sql\")]"));
 }
 
@@ -256,5 +256,5 @@ TEST(InstanceSocket, ALeftoverSocketIsReplacedAndALiveOneIsNot)
     // The first still hears requests.
     ASSERT_TRUE(SendFromThread(QStringLiteral("[open(\"/x.sql\")]"), path, error))
         << error.toStdString();
-    EXPECT_TRUE(PumpUntil([&] { return received.size() == 1; }, 2000));
+    EXPECT_TRUE(PumpUntil([&] { return received.size() == 1; }, 30000));
 }

@@ -77,19 +77,25 @@ inline bool LetQueuedWorkRun(int quietMs = 20, int timeoutMs = 60000)
     timer.start();
     QElapsedTimer quiet;
     quiet.start();
-    while (quiet.elapsed() < quietMs)
+    for (;;)
     {
         if (timer.elapsed() > timeoutMs)
             return false;
+        // The quiet is judged after a pass over the queue, never before
+        // one: a thread the machine kept from running past quietMs would
+        // otherwise end the wait with a timer that came due meanwhile not
+        // yet delivered.
+        const bool bQuietBefore = quiet.elapsed() >= quietMs;
         const long long nBefore = delivered.nCount;
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         if (delivered.nCount != nBefore)
             quiet.restart();
+        else if (bQuietBefore)
+            return true;
         else
             QThread::msleep(1);
     }
-    return true;
 }
 
 } // namespace testsupport

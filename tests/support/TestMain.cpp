@@ -15,6 +15,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include <unistd.h>
@@ -34,6 +35,13 @@ void SetEnv(const char* name, const QString& value)
     ::setenv(name, QDir::toNativeSeparators(value).toUtf8().constData(), 1);
 }
 
+bool WriteCounterFile(const QString& path, const char* text)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(text) == qint64(std::strlen(text)) &&
+           file.flush();
+}
+
 int FailUnexpectedModal(const ui::ModalRequest& request)
 {
     ADD_FAILURE() << "unexpected modal " << request.kind.toStdString() << ": "
@@ -42,7 +50,10 @@ int FailUnexpectedModal(const ui::ModalRequest& request)
 }
 } // namespace
 
-QString TestHome() { return HomeFolder(); }
+QString TestHome()
+{
+    return HomeFolder();
+}
 
 QString TestMonoFont()
 {
@@ -118,19 +129,24 @@ QString MakeTempFolder(const QString& prefix)
 
 ScopedModalScript::ScopedModalScript(std::vector<int> answers) : m_answers(std::move(answers))
 {
-    m_previous = ui::SetModalAnswerer([this](const ui::ModalRequest& request) {
-        m_requests.push_back(request);
-        if (m_requests.size() > m_answers.size())
+    m_previous = ui::SetModalAnswerer(
+        [this](const ui::ModalRequest& request)
         {
-            ADD_FAILURE() << "no scripted answer for modal " << request.kind.toStdString() << ": "
-                          << request.text.toStdString();
-            return 2;
-        }
-        return m_answers[m_requests.size() - 1];
-    });
+            m_requests.push_back(request);
+            if (m_requests.size() > m_answers.size())
+            {
+                ADD_FAILURE() << "no scripted answer for modal " << request.kind.toStdString()
+                              << ": " << request.text.toStdString();
+                return 2;
+            }
+            return m_answers[m_requests.size() - 1];
+        });
 }
 
-ScopedModalScript::~ScopedModalScript() { ui::SetModalAnswerer(std::move(m_previous)); }
+ScopedModalScript::~ScopedModalScript()
+{
+    ui::SetModalAnswerer(std::move(m_previous));
+}
 
 } // namespace testsupport
 
@@ -141,9 +157,11 @@ int main(int argc, char** argv)
     if (!home.isValid())
         return 1;
     const QString root = home.path();
-    for (const char* sub : {"config", "data", "cache", "state", "runtime", "tmp", "Documents", "Desktop"})
+    for (const char* sub :
+         {"config", "data", "cache", "state", "runtime", "tmp", "Documents", "Desktop"})
         QDir().mkpath(root + "/" + sub);
-    QFile::setPermissions(root + "/runtime", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile::setPermissions(root + "/runtime",
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     testsupport::HomeFolder() = root;
     testsupport::SetEnv("HOME", root);
     testsupport::SetEnv("XDG_CONFIG_HOME", root + "/config");
@@ -153,6 +171,21 @@ int main(int argc, char** argv)
     testsupport::SetEnv("XDG_RUNTIME_DIR", root + "/runtime");
     testsupport::SetEnv("XDG_DOCUMENTS_DIR", root + "/Documents");
     testsupport::SetEnv("XDG_DESKTOP_DIR", root + "/Desktop");
+    // The memory counters say the machine's memory is mostly free, for this
+    // process and every program it starts, so that no test meets the
+    // low-memory warning because other jobs hold the machine's memory; the
+    // warning's own tests point the counters at files of their own.
+    const QString memory = root + "/memory";
+    QDir().mkpath(memory);
+    if (!testsupport::WriteCounterFile(memory + "/meminfo",
+                                       "MemTotal: 16000000 kB\nMemFree: 15000000 kB\n"
+                                       "MemAvailable: 15000000 kB\nSwapTotal: 0 kB\n"
+                                       "SwapFree: 0 kB\nCommitLimit: 8000000 kB\n"
+                                       "Committed_AS: 1000000 kB\n") ||
+        !testsupport::WriteCounterFile(memory + "/overcommit_memory", "0\n"))
+        return 1;
+    testsupport::SetEnv("OV_MEMINFO", memory + "/meminfo");
+    testsupport::SetEnv("OV_OVERCOMMIT_MEMORY", memory + "/overcommit_memory");
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     ::unsetenv("ODBCINI");
     ::unsetenv("ODBCSYSINI");

@@ -13,18 +13,23 @@
 namespace testsupport
 {
 
+// Whether thread tid sleeps now.
+inline bool IsSleeping(pid_t tid)
+{
+    std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    // The state follows the command name's closing parenthesis.
+    const std::size_t close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'S';
+}
+
 // Waits up to a minute for thread tid to sleep; true once it does.
 inline bool WaitUntilSleeping(pid_t tid)
 {
-    const std::string path = "/proc/self/task/" + std::to_string(tid) + "/stat";
     for (int attempt = 0; attempt < 60000; ++attempt)
     {
-        std::ifstream stat(path);
-        std::string line;
-        std::getline(stat, line);
-        // The state follows the command name's closing parenthesis.
-        const std::size_t close = line.rfind(')');
-        if (close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'S')
+        if (IsSleeping(tid))
             return true;
         QThread::msleep(1);
     }

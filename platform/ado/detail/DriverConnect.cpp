@@ -5,6 +5,7 @@
 #include "platform/ado/detail/MariaDbLogin.h"
 #include "platform/ado/detail/PgClientEncoding.h"
 
+#include <algorithm>
 #include <atomic>
 
 #include <memory>
@@ -52,7 +53,7 @@ void RunDriverConnect(const std::shared_ptr<PendingConnect>& pending, SQLHDBC db
     SQLSMALLINT outLength = 0;
     ServerQuestion question;
     t_serverQuestion = &question;
-    TakeMariaDbLoginRefusal(); // none from an earlier connect of this thread
+    TakeMariaDbLoginRefusal();     // none from an earlier connect of this thread
     TakeLibpqConnectionMadeHere(); // likewise
     const SQLRETURN rc =
         SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR*>(in.data()), SQL_NTS, out.data(),
@@ -130,6 +131,20 @@ std::optional<DriverConnectAnswer> DriverConnectOffThread(OdbcHandle dbc, QByteA
         return std::nullopt;
     }
     return std::move(pending->answer);
+}
+
+bool DriverEndedLoginAtTimeOut(SQLRETURN rc, const std::vector<DiagnosticRecord>& records,
+                               long timeoutSeconds, std::chrono::steady_clock::time_point deadline,
+                               std::chrono::steady_clock::time_point answeredAt)
+{
+    if (timeoutSeconds <= 0 || Succeeded(rc))
+        return false;
+    const auto driverEarly = std::min<std::chrono::steady_clock::duration>(
+        std::chrono::seconds(1), std::chrono::milliseconds(timeoutSeconds * 500));
+    return answeredAt >= deadline - driverEarly &&
+           std::any_of(records.begin(), records.end(),
+                       [](const DiagnosticRecord& record)
+                       { return record.sqlState.startsWith(QLatin1String("08")); });
 }
 
 } // namespace ADODB::detail

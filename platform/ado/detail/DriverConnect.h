@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -38,5 +39,16 @@ std::optional<DriverConnectAnswer> DriverConnectOffThread(OdbcHandle dbc, QByteA
                                                           const std::function<bool()>& stopped,
                                                           std::function<void(SQLHDBC)> settle = {},
                                                           long loginTimeout = -1);
+
+// Whether a failed login the driver ended itself, at answeredAt, is the
+// login time-out of timeoutSeconds (deadline the moment it passes): the
+// driver's client library may end the login a moment before the bound with
+// a connection failure of its own (libpq counts the time-out in whole
+// seconds, so up to a second early, never more than half the time-out).
+// Only a connection failure (SQLSTATE class 08) counts; a succeeded answer
+// or an unbounded login never does.
+bool DriverEndedLoginAtTimeOut(SQLRETURN rc, const std::vector<DiagnosticRecord>& records,
+                               long timeoutSeconds, std::chrono::steady_clock::time_point deadline,
+                               std::chrono::steady_clock::time_point answeredAt);
 
 } // namespace ADODB::detail

@@ -411,7 +411,18 @@ long long Ticks()
 {
     return std::chrono::steady_clock::now().time_since_epoch().count();
 }
+
+std::function<void(const Statement&)>& BeforeSqliteCancel()
+{
+    static std::function<void(const Statement&)> hook;
+    return hook;
+}
 } // namespace
+
+void SetBeforeSqliteCancelForTesting(std::function<void(const Statement&)> hook)
+{
+    BeforeSqliteCancel() = std::move(hook);
+}
 
 Statement::~Statement()
 {
@@ -540,6 +551,8 @@ void Statement::Cancel()
             std::lock_guard lock(self->m_executionLock);
             if (!self->m_executing.load())
                 return false;
+            if (BeforeSqliteCancel())
+                BeforeSqliteCancel()(*self);
             SQLCancel(handle);
             return true;
         };

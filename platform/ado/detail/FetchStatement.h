@@ -29,6 +29,7 @@
 #include "platform/ado/detail/OdbcConnection.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <tuple>
@@ -100,6 +101,9 @@ public:
         std::lock_guard lock(m_executionLock);
         m_executing.store(false);
     }
+    // Whether an execution runs now (between BeginExecution and
+    // EndExecution). Any thread.
+    bool Executing() const { return m_executing.load(); }
 
 private:
     void EndUse();
@@ -123,6 +127,11 @@ private:
     // When the current execution began (steady clock ticks).
     std::atomic<long long> m_executionStart{0};
 };
+
+// Tests only: runs hook on the cancelling thread each time SQLite's driver
+// is about to be asked to cancel statement, with the statement's execution
+// seen running; an empty hook removes it. Set while no cancel runs.
+void SetBeforeSqliteCancelForTesting(std::function<void(const Statement&)> hook);
 
 // Marks an execution of a statement for the scope (see BeginExecution); the
 // program's wait for the driver is noted meanwhile (DriverWaitNote).
