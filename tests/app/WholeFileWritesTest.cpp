@@ -368,8 +368,21 @@ TEST_F(WholeFileWritesTest, AWriteThatFailsLeavesTheOldFileAndIsSaid)
         const QString path = folder + '/' + QLatin1String(c.file);
         WriteWholeFile(path, c.oldBytes);
 
+        // Settings the program saves meanwhile (the results pane's Save
+        // remembers its folder) pass the limit too; the program says so in
+        // its idle time, which this answers.
+        QStringList idle;
+        testsupport::ModalAnswererScope idleAnswerer(
+            [&](const ui::ModalRequest& request)
+            {
+                idle << request.text;
+                return IDOK;
+            });
         const Told told = c.write(*this, home, path);
         SettleEvents();
+        for (const QString& text : idle)
+            EXPECT_TRUE(text.startsWith(QStringLiteral("The settings could not be saved")))
+                << text.toStdString();
 
         const QString said = told.texts.join(u'|');
         EXPECT_TRUE(said.contains(QLatin1Char('\'') + path + QLatin1Char('\'')) &&
