@@ -16,6 +16,7 @@
 #include "dialogs/SettingsFile.h"
 #include "platform/ado/Udl.h"
 #include "platform/registry/Profile.h"
+#include "platform/registry/RegistryStore.h"
 #include "platform/ui/CommandIds.h"
 #include "platform/ui/Commands.h"
 #include "platform/ui/Document.h"
@@ -380,6 +381,11 @@ TEST_F(WholeFileWritesTest, AWriteThatFailsLeavesTheOldFileAndIsSaid)
             });
         const Told told = c.write(*this, home, path);
         SettleEvents();
+        // A save of settings under way when the limit ended is waited for,
+        // and its failure taken here rather than at a later test's idle time.
+        CRegistryStore::Default().Flush();
+        if (const QString problem = CRegistryStore::Default().TakeSaveProblem(); !problem.isEmpty())
+            idle << problem;
         for (const QString& text : idle)
             EXPECT_TRUE(text.startsWith(QStringLiteral("The settings could not be saved")))
                 << text.toStdString();
