@@ -5,6 +5,7 @@
 #include "app/MainFrame.h"
 #include "app/RunEndGuard.h"
 #include "app/SingleInstance.h"
+#include "app/TerminationSignals.h"
 #include "app/V5SettingsImport.h"
 #include "common/ComHelpers.h"
 #include "common/ErrorText.h"
@@ -290,13 +291,18 @@ void CMainApp::PerformStartupItem()
 
 int CMainApp::ExitInstance()
 {
-    Contained([&] { WriteStateFileAtExit(); });
+    QStringList problems;
+    Contained([&] { problems << WriteStateFileAtExit(); });
     // The loop has ended: what its last turn changed is saved here, before a
     // restart starts another instance that reads the file. A run a signal
     // stopped waits for no save: the settings file keeps what was written
     // before (main ends the program without waiting for the rest).
     if (!runend::SignalCame())
         Contained([] { CRegistryStore::Default().Flush(); });
+    // Settings changed in the session and not kept (a full disk) are said
+    // now: nothing idle is left to say them later.
+    Contained([&] { problems << CRegistryStore::Default().TakeSaveProblem(); });
+    Contained([&] { TellExitSaveProblems(problems); });
     Contained([&] { RestartIfPending(); });
     int code = 0;
     Contained([&] { code = CWinApp::ExitInstance(); });
@@ -311,12 +317,29 @@ int CMainApp::ExitInstance()
     return m_nExitStatus != 0 ? m_nExitStatus : code;
 }
 
-void CMainApp::WriteStateFileAtExit()
+QString CMainApp::WriteStateFileAtExit()
 {
-    if (!IsSavingAllowed())
-        return;
+    // An application object that never started has no state file.
+    if (!IsSavingAllowed() || m_strStateFilePath.isEmpty())
+        return QString();
     QString error;
     WriteStateFile(error);
+    return error;
+}
+
+void CMainApp::TellExitSaveProblems(const QStringList& problems)
+{
+    for (const QString& problem : problems)
+    {
+        if (problem.isEmpty())
+            continue;
+        if (runend::SignalCame() || termination::SignalReceived())
+            WriteToStandardError(problem);
+        else if (m_bUnattended)
+            NoteBatchFailure(problem);
+        else
+            AfxMessageBox(problem, MB_ICONEXCLAMATION);
+    }
 }
 
 void CMainApp::RestartIfPending()

@@ -313,7 +313,13 @@ private:
     // Listens for later starts' open requests when this start has no switches.
     void ListenForShellRequests();
     void RegisterOpenCommands();
-    void WriteStateFileAtExit();
+    // The state file's failure, as a sentence for the user; empty when it
+    // was written or was not to be.
+    QString WriteStateFileAtExit();
+    // Says what could not be saved at exit: standard error once a signal
+    // ends the program (nobody may be there to answer), the run's failure in
+    // an unattended run, else a message box.
+    void TellExitSaveProblems(const QStringList& problems);
     void RestartIfPending();
 };
 

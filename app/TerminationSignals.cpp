@@ -18,12 +18,14 @@ namespace
 {
 int g_signalPipe[2] = {-1, -1};
 std::atomic<bool> g_signalPending{false};
+std::atomic<bool> g_signalReceived{false};
 
 void OnTerminationSignal(int signalNumber)
 {
     // A command-line run's guard ends the run in time even when the event
     // loop never takes the signal up (a driver call that does not return).
     const bool guarded = runend::NoteSignal(signalNumber);
+    g_signalReceived = true;
     if (g_signalPending.exchange(true))
     {
         // The first one was never taken up: nothing is listening, or the
@@ -58,6 +60,11 @@ bool CatchSignals()
     ::sigaction(SIGINT, &action, nullptr);
     ::sigaction(SIGHUP, &action, nullptr);
     return true;
+}
+
+bool SignalReceived()
+{
+    return g_signalReceived;
 }
 
 std::unique_ptr<QSocketNotifier> DeliverSignalsTo(CMainApp& app)

@@ -18,6 +18,10 @@ namespace termination
 // signals then keep their default action).
 bool CatchSignals();
 
+// True once one of the signals came: the program is being ended by it, and
+// nobody may be there to answer a question.
+bool SignalReceived();
+
 // Once the application exists: each signal caught reaches
 // app.OnTerminationRequest in the event loop, as long as the notifier lives.
 // Null when the signals are not caught.

@@ -246,6 +246,7 @@ BOOL COrvaneDoc::OnNewDocument()
     if (CQryView* view = GetQryView())
         view->SetTextFromProgram(QString(), false);
     m_bTitleMarked = 0;
+    m_encoding = SqlFileEncoding::Utf8;
     return TRUE;
 }
 
@@ -287,7 +288,8 @@ BOOL COrvaneDoc::LoadFile(const QString& lpszPathName, COrvaneDoc* pDocument, BO
     bool bCrLf = false;
     int nMixedLine = 0;
     bool bUtf16 = false;
-    bool bRead = ReadSqlFile(lpszPathName, text, bCrLf, error, &nMixedLine, &bUtf16);
+    SqlFileEncoding encoding = SqlFileEncoding::Utf8;
+    bool bRead = ReadSqlFile(lpszPathName, text, bCrLf, error, &nMixedLine, &bUtf16, &encoding);
     if (bRead && nMixedLine > 0 &&
         !pDocument->AcceptMixedEncoding(lpszPathName, nMixedLine, bUtf16))
     {
@@ -305,6 +307,7 @@ BOOL COrvaneDoc::LoadFile(const QString& lpszPathName, COrvaneDoc* pDocument, BO
         }
         pDocument->SetModifiedFlag(FALSE);
         pDocument->m_bCrLfFile = bCrLf;
+        pDocument->m_encoding = encoding;
         pDocument->RecordFile(lpszPathName);
     }
     SetMainStatusText(pDocument->m_pHost, QString());
@@ -345,6 +348,7 @@ void COrvaneDoc::StartSlicedLoad(const QString& path, CQryView* view)
     m_pLoadingView = view;
     m_bLoadFailed = false;
     m_bCrLfBeforeLoad = m_bCrLfFile;
+    m_encodingBeforeLoad = m_encoding;
     // The editor keeps its text, untouchable, until the file has been read.
     view->BeginTextLoad();
     WatchLoad(view);
@@ -380,6 +384,7 @@ void COrvaneDoc::OnFileRead(CSqlFileLoader::Result result)
         return;
     }
     m_bCrLfFile = result.bCrLf;
+    m_encoding = result.encoding;
     if (CQryView::NobodySees())
     {
         HoldText(std::move(result.text));
@@ -452,6 +457,7 @@ void COrvaneDoc::StopLoadOnEsc()
     CancelLoad(true);
     // The document is the one from before: its file, line ends and state.
     m_bCrLfFile = m_bCrLfBeforeLoad;
+    m_encoding = m_encodingBeforeLoad;
     if (GetPathName() == path)
         m_strPathName = m_strPathBeforeLoad;
     if (CQryView* view = m_pLoadingView)
@@ -496,11 +502,12 @@ constexpr long kSaveReadSlice = 1L << 20;
 // How often the window looks whether the writer has ended.
 constexpr int kWriterPollMs = 5;
 
-bool SaveEditorText(CRichEditCtrl& edit, const QString& path, bool bCrLf, QString& error)
+bool SaveEditorText(CRichEditCtrl& edit, const QString& path, bool bCrLf, SqlFileEncoding encoding,
+                    QString& error)
 {
     const long nLength = edit.GetTextLength();
     if (nLength <= kSaveInSlicesChars)
-        return WriteSqlFile(path, edit.GetWindowText(), bCrLf, error);
+        return WriteSqlFile(path, edit.GetWindowText(), bCrLf, error, encoding);
     QString text;
     text.reserve(nLength);
     long nRead = 0;
@@ -535,7 +542,7 @@ bool SaveEditorText(CRichEditCtrl& edit, const QString& path, bool bCrLf, QStrin
                          writer = std::thread(
                              [&]
                              {
-                                 bWritten = WriteSqlFile(path, text, bCrLf, threadError);
+                                 bWritten = WriteSqlFile(path, text, bCrLf, threadError, encoding);
                                  bWriterDone.store(true);
                              });
                      });
@@ -570,12 +577,24 @@ BOOL COrvaneDoc::OnSaveDocument(const QString& lpszPathName)
             edit.HideSelection(false);
         }
     }
+    // A file read as Latin-1 is written so again, unless its text now holds
+    // a character Latin-1 cannot hold: then it is said before the file
+    // changes its encoding.
+    SqlFileEncoding encoding = m_encoding;
+    if (encoding == SqlFileEncoding::Latin1 && !CanEncodeSqlText(edit.GetWindowText(), encoding))
+    {
+        if (AfxMessageBox(SqlFileLatin1ToUtf8Text(lpszPathName),
+                          MB_OKCANCEL | MB_ICONEXCLAMATION) != IDOK)
+            return FALSE;
+        encoding = SqlFileEncoding::Utf8;
+    }
     QString error;
-    if (!SaveEditorText(edit, lpszPathName, m_bCrLfFile, error))
+    if (!SaveEditorText(edit, lpszPathName, m_bCrLfFile, encoding, error))
     {
         AfxMessageBox(error, MB_ICONERROR);
         return FALSE;
     }
+    m_encoding = encoding;
     edit.SetModify(false);
     SetModifiedFlag(FALSE);
     RecordFile(lpszPathName);

@@ -119,6 +119,8 @@ public:
     int m_bTitleMarked = 0;     // the title carries the "*" marker
     SqlFileStatus m_fileStatus; // the file at the last load or save
     bool m_bCrLfFile = false;   // the file's lines end with CR LF
+    // The encoding the file was read in, which a save keeps.
+    SqlFileEncoding m_encoding = SqlFileEncoding::Utf8;
 
 private:
     // Records a loaded or saved file: status, title, marker, and the state
@@ -163,6 +165,7 @@ private:
     QPointer<CQryView> m_pLoadingView;
     bool m_bLoadFailed = false;
     bool m_bCrLfBeforeLoad = false;
+    SqlFileEncoding m_encodingBeforeLoad = SqlFileEncoding::Utf8;
     QObject* m_pLoadWatch = nullptr;
     QString m_heldText;
     bool m_bHoldsText = false;

@@ -224,7 +224,8 @@ QString MixedEncodingWarningText(const QString& path, int nLine, bool bUtf16)
                    "'%1'\nLine %2 holds bytes that are not UTF-16, which the file's byte-order "
                    "mark says it is. The UTF-16 text was read as itself and each other unit, "
                    "or an odd last byte, as the replacement character (U+FFFD); check the line "
-                   "before running it. Saving writes the file in UTF-8.")
+                   "before running it. Saving writes the file in UTF-16, with the "
+                   "replacement characters.")
             .arg(path, QString::number(nLine));
     return QStringLiteral("'%1'\nLine %2 holds bytes that are not UTF-8 beside text that is. "
                           "The UTF-8 text was read as itself and each other byte as the Latin-1 "
@@ -248,13 +249,17 @@ QString MixedEncodingRefusalText(const QString& path, int nLine, bool bUtf16)
         .arg(path, QString::number(nLine));
 }
 
-QString DecodeSqlText(const QByteArray& bytes, bool& bCrLf, int* pMixedLine, bool* pUtf16)
+QString DecodeSqlText(const QByteArray& bytes, bool& bCrLf, int* pMixedLine, bool* pUtf16,
+                      SqlFileEncoding* pEncoding)
 {
     if (pMixedLine)
         *pMixedLine = 0;
     const bool bUtf16 = bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF");
     if (pUtf16)
         *pUtf16 = bUtf16;
+    SqlFileEncoding encoding = !bUtf16                        ? SqlFileEncoding::Utf8
+                               : bytes.startsWith("\xFE\xFF") ? SqlFileEncoding::Utf16BE
+                                                              : SqlFileEncoding::Utf16LE;
     QString text;
     if (bUtf16)
     {
@@ -270,6 +275,8 @@ QString DecodeSqlText(const QByteArray& bytes, bool& bCrLf, int* pMixedLine, boo
         // sequence of UTF-8 does: a byte that is not UTF-8 after it makes
         // the file mixed, never one wholly in Latin-1.
         const bool bUtf8Mark = bytes.startsWith("\xEF\xBB\xBF");
+        if (bUtf8Mark)
+            encoding = SqlFileEncoding::Utf8Bom;
         const QByteArray body = bUtf8Mark ? bytes.mid(3) : bytes;
         QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
         text = decoder(body);
@@ -280,8 +287,12 @@ QString DecodeSqlText(const QByteArray& bytes, bool& bCrLf, int* pMixedLine, boo
             text = DecodeUtf8OrLatin1(body, &firstOther, &bMultiByte);
             if ((bMultiByte || bUtf8Mark) && firstOther >= 0 && pMixedLine)
                 *pMixedLine = LineOfOffset(body, firstOther);
+            if (!bMultiByte && !bUtf8Mark)
+                encoding = SqlFileEncoding::Latin1;
         }
     }
+    if (pEncoding)
+        *pEncoding = encoding;
     const qsizetype firstEnd = text.indexOf(QLatin1Char('\n'));
     bCrLf = firstEnd > 0 && text.at(firstEnd - 1) == QLatin1Char('\r');
     // One pass in place: replacing CR LF by LF through the string class
@@ -304,8 +315,10 @@ QString DecodeSqlText(const QByteArray& bytes, bool& bCrLf, int* pMixedLine, boo
 }
 
 bool ReadSqlFile(const QString& path, QString& text, bool& bCrLf, QString& error, int* pMixedLine,
-                 bool* pUtf16)
+                 bool* pUtf16, SqlFileEncoding* pEncoding)
 {
+    if (pEncoding)
+        *pEncoding = SqlFileEncoding::Utf8;
     if (pMixedLine)
         *pMixedLine = 0;
     if (pUtf16)
@@ -336,15 +349,61 @@ bool ReadSqlFile(const QString& path, QString& text, bool& bCrLf, QString& error
         error = QStringLiteral("'%1'\n%2").arg(path, file.errorString());
         return false;
     }
-    text = DecodeSqlText(bytes, bCrLf, pMixedLine, pUtf16);
+    text = DecodeSqlText(bytes, bCrLf, pMixedLine, pUtf16, pEncoding);
     return true;
 }
 
-bool WriteSqlFile(const QString& path, const QString& text, bool bCrLf, QString& error)
+bool CanEncodeSqlText(const QString& text, SqlFileEncoding encoding)
+{
+    if (encoding != SqlFileEncoding::Latin1)
+        return true;
+    for (const QChar c : text)
+        if (c.unicode() > 0xFF)
+            return false;
+    return true;
+}
+
+QString SqlFileLatin1ToUtf8Text(const QString& path)
+{
+    return QStringLiteral("'%1'\nThe file was read as Latin-1, and the text now holds characters "
+                          "that Latin-1 cannot hold. It will be saved as UTF-8.")
+        .arg(path);
+}
+
+bool WriteSqlFile(const QString& path, const QString& text, bool bCrLf, QString& error,
+                  SqlFileEncoding encoding)
 {
     error.clear();
-    const QByteArray bytes =
-        (bCrLf ? ReplaceChar(text, QLatin1Char('\n'), u"\r\n") : text).toUtf8();
+    const QString lines = bCrLf ? ReplaceChar(text, QLatin1Char('\n'), u"\r\n") : text;
+    QByteArray bytes;
+    switch (CanEncodeSqlText(lines, encoding) ? encoding : SqlFileEncoding::Utf8)
+    {
+    case SqlFileEncoding::Utf8:
+        bytes = lines.toUtf8();
+        break;
+    case SqlFileEncoding::Utf8Bom:
+        bytes = "\xEF\xBB\xBF" + lines.toUtf8();
+        break;
+    case SqlFileEncoding::Utf16LE:
+    case SqlFileEncoding::Utf16BE:
+    {
+        const bool bBigEndian = encoding == SqlFileEncoding::Utf16BE;
+        bytes.resize(2 + 2 * lines.size());
+        char* out = bytes.data();
+        *out++ = bBigEndian ? '\xFE' : '\xFF';
+        *out++ = bBigEndian ? '\xFF' : '\xFE';
+        for (const QChar c : lines)
+        {
+            const char16_t unit = c.unicode();
+            *out++ = char(bBigEndian ? unit >> 8 : unit & 0xFF);
+            *out++ = char(bBigEndian ? unit & 0xFF : unit >> 8);
+        }
+        break;
+    }
+    case SqlFileEncoding::Latin1:
+        bytes = lines.toLatin1();
+        break;
+    }
     if (const int failure = CWholeFile::WriteWhole(path, bytes))
     {
         error = QStringLiteral("'%1'\n").arg(path) +

@@ -17,6 +17,12 @@
 // first line end was CR LF, so a save can write the lines back as the file
 // had them.
 //
+// A save writes the encoding the file was read in (SqlFileEncoding): UTF-8
+// with or without its byte-order mark, UTF-16 in the file's byte order with
+// its mark, or Latin-1 for a file read wholly as Latin-1 (a text that
+// Latin-1 cannot hold any more is the caller's to ask about first). A file
+// that mixed UTF-8 with other bytes is written as UTF-8.
+//
 // Writing is whole or not at all: the text goes to a temporary file beside
 // the target, which replaces the target only once everything was written;
 // a failure leaves the old file as it was. Any thread; nothing throws;
@@ -28,6 +34,16 @@
 
 // Files this large or larger are refused (2 to the 28th, less one).
 inline constexpr qint64 kMaxSqlFileSize = 268435455;
+
+// The encoding a file was read in, which a save writes it in again.
+enum class SqlFileEncoding
+{
+    Utf8,    // no byte-order mark (also a file that mixed UTF-8 with other bytes)
+    Utf8Bom, // UTF-8 after its byte-order mark
+    Utf16LE, // after the mark FF FE
+    Utf16BE, // after the mark FE FF
+    Latin1,  // a file wholly in Latin-1
+};
 
 // What is known of a file at its last load or save.
 struct SqlFileStatus
@@ -54,13 +70,23 @@ QString SqlFileTooLargeText(const QString& path);
 // not UTF-8 in a file that also holds valid UTF-8 sequences of two or more
 // bytes or starts with a UTF-8 byte-order mark, or of the first unit that
 // is not UTF-16 in a UTF-16 file; else 0. *pUtf16, when given, tells
-// whether the file was read as UTF-16.
+// whether the file was read as UTF-16; *pEncoding, when given, the encoding
+// it was read in.
 bool ReadSqlFile(const QString& path, QString& text, bool& bCrLf, QString& error,
-                 int* pMixedLine = nullptr, bool* pUtf16 = nullptr);
+                 int* pMixedLine = nullptr, bool* pUtf16 = nullptr,
+                 SqlFileEncoding* pEncoding = nullptr);
 
 // Decodes a file's bytes as ReadSqlFile does.
 QString DecodeSqlText(const QByteArray& bytes, bool& bCrLf, int* pMixedLine = nullptr,
-                      bool* pUtf16 = nullptr);
+                      bool* pUtf16 = nullptr, SqlFileEncoding* pEncoding = nullptr);
+
+// Whether every character of text can be written in encoding (only
+// Latin-1 cannot hold them all).
+bool CanEncodeSqlText(const QString& text, SqlFileEncoding encoding);
+
+// The message that a file read as Latin-1 now holds characters Latin-1
+// cannot hold, asked before it is saved as UTF-8.
+QString SqlFileLatin1ToUtf8Text(const QString& path);
 
 // Every valid UTF-8 sequence of bytes as its character, every other byte as
 // the Latin-1 character of its value. *pFirstOther: the offset of the first
@@ -75,9 +101,11 @@ QString DecodeUtf8OrLatin1(QByteArrayView bytes, qsizetype* pFirstOther = nullpt
 QString MixedEncodingWarningText(const QString& path, int nLine, bool bUtf16);
 QString MixedEncodingRefusalText(const QString& path, int nLine, bool bUtf16);
 
-// Writes text as UTF-8 without a byte-order mark, each '\n' written as
-// CR LF when bCrLf is set.
-bool WriteSqlFile(const QString& path, const QString& text, bool bCrLf, QString& error);
+// Writes text in encoding (with its byte-order mark where it has one), each
+// '\n' written as CR LF when bCrLf is set. A Latin-1 text that Latin-1
+// cannot hold (CanEncodeSqlText) is written as UTF-8.
+bool WriteSqlFile(const QString& path, const QString& text, bool bCrLf, QString& error,
+                  SqlFileEncoding encoding = SqlFileEncoding::Utf8);
 
 // Every tab of text replaced by nTabSize blanks.
 QString TabsToSpaces(const QString& text, int nTabSize);

@@ -45,7 +45,8 @@ CSqlFileLoader::Result ReadFile(const QString& path, const std::stop_token& stop
     }
     if (stop.stop_requested())
         return result;
-    result.text = DecodeSqlText(bytes, result.bCrLf, &result.nMixedLine, &result.bUtf16);
+    result.text =
+        DecodeSqlText(bytes, result.bCrLf, &result.nMixedLine, &result.bUtf16, &result.encoding);
     if (stop.stop_requested())
         return result;
     // Counted here, so the window's thread does not go through the whole

@@ -11,6 +11,8 @@
 // at once from Wait, and only ever once. Nothing here throws.
 #pragma once
 
+#include "editor/SqlFile.h"
+
 #include <QObject>
 #include <QString>
 
@@ -34,6 +36,7 @@ public:
         // ReadSqlFile); whether the file was read as UTF-16.
         int nMixedLine = 0;
         bool bUtf16 = false;
+        SqlFileEncoding encoding = SqlFileEncoding::Utf8; // the encoding it was read in
         QString error; // the text for the user when bRead is false
         // The text's positions and line ends as the editor counts them
         // (CountRichEditPositions), counted on the thread.

@@ -93,7 +93,8 @@ public:
     QString LastLoadProblem() const;
     // The first failure to save settings, as a sentence for the user ("The
     // settings could not be saved to '...' (...); changed settings are not
-    // kept."), answered once; empty when there was none or it was taken.
+    // kept."), answered once; empty when there was none or it was taken. Once
+    // a later save reaches the file, the next failure is told in its turn.
     QString TakeSaveProblem();
 
     // Turns saving at the end of the event loop's turn on or off (off at

@@ -16,6 +16,7 @@
 #include "dialogs/SettingsFile.h"
 #include "platform/ado/Udl.h"
 #include "platform/registry/Profile.h"
+#include "platform/registry/RegistryStore.h"
 #include "platform/ui/CommandIds.h"
 #include "platform/ui/Commands.h"
 #include "platform/ui/Document.h"
@@ -368,8 +369,26 @@ TEST_F(WholeFileWritesTest, AWriteThatFailsLeavesTheOldFileAndIsSaid)
         const QString path = folder + '/' + QLatin1String(c.file);
         WriteWholeFile(path, c.oldBytes);
 
+        // Settings the program saves meanwhile (the results pane's Save
+        // remembers its folder) pass the limit too; the program says so in
+        // its idle time, which this answers.
+        QStringList idle;
+        testsupport::ModalAnswererScope idleAnswerer(
+            [&](const ui::ModalRequest& request)
+            {
+                idle << request.text;
+                return IDOK;
+            });
         const Told told = c.write(*this, home, path);
         SettleEvents();
+        // A save of settings under way when the limit ended is waited for,
+        // and its failure taken here rather than at a later test's idle time.
+        CRegistryStore::Default().Flush();
+        if (const QString problem = CRegistryStore::Default().TakeSaveProblem(); !problem.isEmpty())
+            idle << problem;
+        for (const QString& text : idle)
+            EXPECT_TRUE(text.startsWith(QStringLiteral("The settings could not be saved")))
+                << text.toStdString();
 
         const QString said = told.texts.join(u'|');
         EXPECT_TRUE(said.contains(QLatin1Char('\'') + path + QLatin1Char('\'')) &&

@@ -149,6 +149,14 @@ LONG HiveStore::SaveFailed(int error)
     return ResultFromErrno(error);
 }
 
+void HiveStore::SaveSucceeded()
+{
+    if (!m_bSaveProblemTaken)
+        return;
+    m_saveProblem.clear();
+    m_bSaveProblemTaken = false;
+}
+
 void HiveStore::LoadMachineHive()
 {
     if (m_machineFile.isEmpty() || !QFileInfo::exists(m_machineFile))
@@ -628,6 +636,7 @@ void HiveStore::RunSaver()
         {
             m_userIdentity = savedAs;
             m_shadowIdentity = savedAs;
+            SaveSucceeded();
         }
         else
         {
@@ -772,6 +781,7 @@ LONG HiveStore::Save(std::unique_lock<std::mutex>& guard, std::unique_ptr<FileLo
     {
         m_userIdentity = StatFile(m_userFile);
         m_unsavedKeys.clear(); // the file holds them now
+        SaveSucceeded();
     }
     else
     {

@@ -127,6 +127,9 @@ private:
     void KeepUnsavedKeys();
     // Keeps the first save failure for TakeSaveProblem; answers its result.
     LONG SaveFailed(int error);
+    // Under m_mutex: a save reached the file. A failure told before is over;
+    // the next one is told in its turn.
+    void SaveSucceeded();
 
     // Brings the user's hive in step with its file. With the file lock held,
     // anything that would make a save unsafe is an error.
