@@ -83,4 +83,36 @@ TEST_F(SqliteBatchWindowTest, AFailingSecondStatementEndsTheBatchBeforeTheThird)
     EXPECT_EQ(rows[1][0], QStringLiteral("1"));
 }
 
+// A trigger's message reaches the messages pane as sqlite3 prints it:
+// Latin-1 characters that read as the UTF-8 of a face ("ð" and three C1
+// controls) as written, and a real face beyond the BMP whole.
+TEST_F(SqliteBatchWindowTest, ATriggersMessageIsShownAsSqlite3ShowsIt)
+{
+    const QString lookalike =
+        QString::fromUtf8("\xC3\xB0") + QChar(0x9F) + QChar(0x98) + QChar(0x80);
+    const QString face = QString::fromUtf8("\xF0\x9F\x98\x80 \xE6\xBC\xA2");
+    testsupport::RunSqlite3Script(
+        odbc.DatabasePath(),
+        QStringLiteral("DROP TABLE IF EXISTS look; CREATE TABLE look(n INTEGER);"
+                       "CREATE TRIGGER look_said BEFORE INSERT ON look BEGIN "
+                       "SELECT RAISE(ABORT, '%1'); END;"
+                       "DROP TABLE IF EXISTS face; CREATE TABLE face(n INTEGER);"
+                       "CREATE TRIGGER face_said BEFORE INSERT ON face BEGIN "
+                       "SELECT RAISE(ABORT, '%2'); END;")
+            .arg(lookalike, face));
+    CChildFrame* window = OpenSqliteWindow();
+    ASSERT_NE(window, nullptr);
+    for (const QString& said : {lookalike, face})
+    {
+        const QString table = said == face ? QStringLiteral("face") : QStringLiteral("look");
+        const QString insert = QStringLiteral("INSERT INTO %1 VALUES(1)").arg(table);
+        const QString printed = testsupport::Sqlite3Messages(odbc.DatabasePath(), insert);
+        ASSERT_TRUE(printed.contains(said)) << printed.toStdString();
+        ASSERT_TRUE(Run(window, insert));
+        const QString messages = WindowMessages(window);
+        EXPECT_TRUE(messages.contains(QStringLiteral("[SQLite]") + said + QStringLiteral(" (19)")))
+            << messages.toStdString();
+    }
+}
+
 } // namespace
