@@ -240,6 +240,14 @@ void CMainFrame::OnCloseAll()
     try
     {
         const BOOL bCancelling = FindBusyWindow(0, FALSE);
+        // The windows whose cancel was under way before this close: one
+        // whose cancel ends (or is given up at its bound) while another
+        // window's question is open closes with the rest. A run this close
+        // cancels keeps its window, with the run's end to read.
+        std::vector<QPointer<CChildFrame>> cancellingBefore;
+        for (CChildFrame* window : m_queryWindows)
+            if (window && !window->IsDestroyed() && IsCancelInProgress(*window))
+                cancellingBefore.emplace_back(window);
         BOOL bPrompted = FALSE;
         const BOOL bCascade = m_queryWindows.size() > 1;
         if (FindBusyWindow(1, FALSE))
@@ -278,16 +286,30 @@ void CMainFrame::OnCloseAll()
         // refuses ends Close All, and it and the windows not reached stay.
         if (CloseActiveWindows(TRUE) && !m_queryWindows.empty())
         {
-            // A window busy when the walk passed it may have become idle
-            // while another's question was open (its cancel ended or was
-            // given up at its bound): the walk goes again while it closes
-            // windows.
-            CChildFrame* refused = nullptr;
-            for (std::size_t before = 0;
-                 !refused && !m_queryWindows.empty() && before != m_queryWindows.size();)
+            CChildFrame* refused = CloseIdleWindows();
+            for (bool bClosed = true; !refused && bClosed;)
             {
-                before = m_queryWindows.size();
-                refused = CloseIdleWindows();
+                bClosed = false;
+                for (const QPointer<CChildFrame>& window : cancellingBefore)
+                {
+                    if (!window || window->IsDestroyed() ||
+                        std::find(m_queryWindows.begin(), m_queryWindows.end(), window.data()) ==
+                            m_queryWindows.end() ||
+                        !window->IsIdleForClose())
+                        continue;
+                    m_pTitledWindow = window.data();
+                    OnUpdateFrameTitle(TRUE);
+                    window->SendMessage(WM_CLOSE);
+                    m_pTitledWindow = nullptr;
+                    OnUpdateFrameTitle(TRUE);
+                    if (window && !window->IsDestroyed())
+                    {
+                        refused = window.data();
+                        break;
+                    }
+                    UpdateCountsPane();
+                    bClosed = true;
+                }
             }
             UpdateConnectionCount();
             if (!m_queryWindows.empty())

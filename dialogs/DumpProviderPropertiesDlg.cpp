@@ -32,6 +32,11 @@ struct CProbeReturnedNothing
 {
 };
 
+// The dump's driver calls were given up with the window's connection.
+struct CDumpGivenUp
+{
+};
+
 // A file step that failed, with its errno.
 struct CDumpFileFailure
 {
@@ -239,21 +244,34 @@ QString CDumpProviderPropertiesDlg::WriteDump()
     const ADODB::RecordsetPtr recordset = m_host.GetDumpRecordset();
     if (!connection || !command || !recordset)
         throw _com_error(E_POINTER);
-    text += Heading(QStringLiteral("Properties Collection for the Connection object"));
-    text += DumpPropertiesCollection(connection->Properties(), bInformixOdbc);
-    text +=
-        QLatin1Char('\n') + Heading(QStringLiteral("Properties Collection for the Command object"));
-    text += DumpPropertiesCollection(command->Properties(), bInformixOdbc);
-    recordset->Open(m_strQuery, connection, ADODB::adOpenForwardOnly, ADODB::adLockReadOnly,
-                    ADODB::adCmdText);
-    if (m_facts.bTSqlFamily)
+    // The properties' reads and the probe reach the driver.
+    auto read = std::make_shared<QString>();
+    auto opened = std::make_shared<bool>(false);
+    const bool answered = m_host.CallDumpDriver(
+        [read, opened, connection, command, recordset, bInformixOdbc, query = m_strQuery]
+        {
+            QString& part = *read;
+            part += Heading(QStringLiteral("Properties Collection for the Connection object"));
+            part += DumpPropertiesCollection(connection->Properties(), bInformixOdbc);
+            part += QLatin1Char('\n') +
+                    Heading(QStringLiteral("Properties Collection for the Command object"));
+            part += DumpPropertiesCollection(command->Properties(), bInformixOdbc);
+            recordset->Open(query, connection, ADODB::adOpenForwardOnly, ADODB::adLockReadOnly,
+                            ADODB::adCmdText);
+            *opened = true;
+            if (recordset->State() == ADODB::adStateClosed)
+                return;
+            part += QLatin1Char('\n') +
+                    Heading(QStringLiteral("Properties Collection for the Recordset object"));
+            part += DumpPropertiesCollection(recordset->Properties(), bInformixOdbc);
+        });
+    if (!answered)
+        throw CDumpGivenUp{};
+    if (*opened && m_facts.bTSqlFamily)
         m_host.TrackDumpSessionSettings(m_strQuery);
     if (recordset->State() == ADODB::adStateClosed)
         throw CProbeReturnedNothing{};
-    text += QLatin1Char('\n') +
-            Heading(QStringLiteral("Properties Collection for the Recordset object"));
-    text += DumpPropertiesCollection(recordset->Properties(), bInformixOdbc);
-    return text;
+    return text + *read;
 }
 
 BOOL CDumpProviderPropertiesDlg::OnOK()
@@ -324,6 +342,15 @@ BOOL CDumpProviderPropertiesDlg::OnOK()
     catch (const CProbeReturnedNothing&)
     {
         AfxMessageBox(QString::fromLatin1(kProbeReturnedNothing), MB_ICONINFORMATION);
+    }
+    catch (const CDumpGivenUp&)
+    {
+        // The window has said why, and is disconnected: nothing more is
+        // asked of its connection.
+        if (bCreated)
+            QFile::remove(path);
+        m_host.SetDumpStatusText(QString());
+        return FALSE;
     }
     catch (...)
     {

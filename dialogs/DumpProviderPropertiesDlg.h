@@ -24,6 +24,8 @@
 #include <QDialog>
 #include <QString>
 
+#include <functional>
+
 #include <memory>
 
 namespace ADODB
@@ -84,6 +86,17 @@ public:
     virtual QString FollowDumpProbe(const QString& query) = 0;
     // Pane 0 of the main status bar.
     virtual void SetDumpStatusText(const QString& text) = 0;
+    // Runs the dump's driver calls (the properties' reads, the probe) as the
+    // window runs its own: off the window's thread, waited for with the
+    // events going, Esc ending the wait, within the connection's bound.
+    // false when it was given up, and the connection with it (the window
+    // has said so). call may use only what it captured. Without a window
+    // the call runs here.
+    virtual bool CallDumpDriver(std::function<void()> call)
+    {
+        call();
+        return true;
+    }
 };
 
 // The probe query proposed for the window; empty when none suits.

@@ -64,6 +64,21 @@ HRESULT ReportError(const QString& description)
                           QString(description.constData(), description.size()));
 }
 
+// A read of the driver's information that was given up: the user's cancel
+// ends the display quietly, as a cancelled connect does; the bound is told.
+HRESULT GivenUpResult(bool bCanceled, int nMilliseconds)
+{
+    if (bCanceled)
+        return S_OK;
+    return ReportError(QStringLiteral("The data source did not answer within %1 seconds.")
+                           .arg((nMilliseconds + 999) / 1000));
+}
+
+HRESULT GivenUpResult(const ADODB::DriverCallAnswer& answer, int nMilliseconds)
+{
+    return GivenUpResult(answer.canceled, nMilliseconds);
+}
+
 class CODBCDriverInfo61 final
     : public CComObjectRoot<IODBCDriverInfo61, ISupportErrorInfoImpl<IODBCDriverInfo61>>
 {
@@ -95,25 +110,43 @@ private:
             // a string that lacks something fails at once.
             if (link.toLower().contains(QLatin1String("readme.htm#scalar_functions")))
                 options |= ADODB::CDatabase::noOdbcDialog;
-            ADODB::CDatabase database;
+            auto database = std::make_shared<ADODB::CDatabase>();
             const bool opened =
                 connectString.isNull()
-                    ? database.OpenEx(QStringLiteral("ODBC;"),
-                                      bLoadCursorLib != 0 ? unsigned{ADODB::CDatabase::useCursorLib}
-                                                          : 0u)
-                    : database.OpenEx(connectString, options);
+                    ? database->OpenEx(
+                          QStringLiteral("ODBC;"),
+                          bLoadCursorLib != 0 ? unsigned{ADODB::CDatabase::useCursorLib} : 0u)
+                    : database->OpenEx(connectString, options);
             if (!opened)
                 return S_OK;
+            // What the driver is asked is asked off this thread, within the
+            // bound of the program's own calls (this connection has no login
+            // time-out of its own).
+            const int bound = ADODB::OwnCallBoundMilliseconds(0);
             if (!initialCatalog.isEmpty())
             {
                 // A catalog the driver rejects leaves its default one.
-                SQLSetConnectAttrW(database.m_hdbc, SQL_ATTR_CURRENT_CATALOG,
-                                   const_cast<ushort*>(initialCatalog.utf16()), SQL_NTS);
+                const ADODB::DriverCallAnswer answer = ADODB::CallDriverWaiting(
+                    [database, initialCatalog]
+                    {
+                        SQLSetConnectAttrW(database->m_hdbc, SQL_ATTR_CURRENT_CATALOG,
+                                           const_cast<ushort*>(initialCatalog.utf16()), SQL_NTS);
+                    },
+                    bound);
+                if (!answer.returned)
+                {
+                    // The call and the close run this library's code.
+                    KeepModuleLoaded(&g_module);
+                    ADODB::AfterDriverCall(answer, [database] { database->Close(); });
+                    return GivenUpResult(answer, bound);
+                }
             }
+            // Each page's answer is read once and kept; the source alone
+            // holds the connection, and closes it off this thread.
+            COwnCallInfoSource source(std::move(database), bound);
             const bool bVistaOrLater = true;
             const int nExplorerTheme = ExplorerTheme();
 
-            COdbcInfoSource source(database);
             CMyPropertySheet sheet;
             sheet.m_bLoadCursorLib = bLoadCursorLib;
             sheet.m_pDatabase = &source;
@@ -122,6 +155,8 @@ private:
                                 nExplorerTheme});
             ui::RunDialogModal(sheet, QStringLiteral("CMyPropertySheet"),
                                QStringLiteral("ODBC Driver Information"));
+            if (source.GivenUp())
+                return GivenUpResult(source.Canceled(), source.BoundMilliseconds());
             return S_OK;
         }
         catch (const ADODB::CDBException& e)

@@ -1,5 +1,7 @@
 #include "drvinfo/DriverInfoSource.h"
 
+#include "platform/com/ComServer.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -62,6 +64,14 @@ std::optional<QString> TextColumn(SQLHSTMT stmt, SQLUSMALLINT column, bool toler
             break;
     }
     return text;
+}
+
+// A thread given this library's code to run may outlive the call that
+// started it; the library then stays loaded.
+void KeepThisLibraryLoaded()
+{
+    static const char anchor = 0;
+    KeepModuleLoaded(&anchor);
 }
 
 std::optional<int> IntColumn(SQLHSTMT stmt, SQLUSMALLINT column)
@@ -157,4 +167,151 @@ void COdbcInfoSource::ReadTypeInfo(const std::function<void(const TypeInfoRow&)>
         type.maximumScale = IntColumn(stmt, 15);
         row(type);
     }
+}
+
+COwnCallInfoSource::COwnCallInfoSource(std::shared_ptr<ADODB::CDatabase> database, int milliseconds)
+    : m_database(std::move(database)), m_nMilliseconds(milliseconds)
+{
+}
+
+COwnCallInfoSource::~COwnCallInfoSource()
+{
+    if (!m_database)
+        return;
+    // The disconnect may wait for the server: it is made off this thread,
+    // waited for as the reads are, or on the given-up read's own thread
+    // once that read has returned. Code of this library runs there, so a
+    // thread that may outlive the wait keeps the library loaded.
+    auto close = [database = std::move(m_database)]() mutable
+    {
+        try
+        {
+            database->Close();
+        }
+        catch (...)
+        {
+            // The handles go with the object below all the same.
+        }
+        database.reset();
+    };
+    try
+    {
+        if (GivenUp())
+            ADODB::AfterDriverCall(m_givenUp, std::move(close));
+        else if (ADODB::CallDriverWaiting(std::move(close), m_nMilliseconds).returned)
+            return;
+        KeepThisLibraryLoaded();
+    }
+    catch (...)
+    {
+        // Without a thread to be had, the connection is left open rather
+        // than closed on this thread; the program's end takes it.
+    }
+}
+
+bool COwnCallInfoSource::Read(const std::function<void(DriverInfoSource&)>& read)
+{
+    if (GivenUp() || !m_database || !m_database->IsOpen())
+        return false;
+    const ADODB::DriverWaitNote note("the database driver's information");
+    const ADODB::DriverCallAnswer answer = ADODB::CallDriverWaiting(
+        [database = m_database, read]
+        {
+            COdbcInfoSource source(*database);
+            read(source);
+        },
+        m_nMilliseconds);
+    if (!answer.returned)
+    {
+        // The read goes on in this library's code.
+        KeepThisLibraryLoaded();
+        m_givenUp = answer;
+        return false;
+    }
+    if (answer.error)
+        std::rethrow_exception(answer.error);
+    return true;
+}
+
+bool COwnCallInfoSource::IsOpen() const
+{
+    return !GivenUp() && m_database && m_database->IsOpen();
+}
+
+QString COwnCallInfoSource::InfoText(SQLUSMALLINT infoType, int maxChars)
+{
+    const auto key = std::make_pair(infoType, maxChars);
+    if (const auto found = m_texts.find(key); found != m_texts.end())
+        return found->second;
+    auto text = std::make_shared<QString>();
+    if (!Read([text, infoType, maxChars](DriverInfoSource& source)
+              { *text = source.InfoText(infoType, maxChars); }))
+        return QString();
+    return m_texts[key] = *text;
+}
+
+std::uint16_t COwnCallInfoSource::InfoWord(SQLUSMALLINT infoType)
+{
+    if (const auto found = m_words.find(infoType); found != m_words.end())
+        return found->second;
+    auto word = std::make_shared<std::uint16_t>(0);
+    if (!Read([word, infoType](DriverInfoSource& source) { *word = source.InfoWord(infoType); }))
+        return 0;
+    return m_words[infoType] = *word;
+}
+
+std::uint32_t COwnCallInfoSource::InfoDWord(SQLUSMALLINT infoType)
+{
+    if (const auto found = m_dwords.find(infoType); found != m_dwords.end())
+        return found->second;
+    auto word = std::make_shared<std::uint32_t>(0);
+    if (!Read([word, infoType](DriverInfoSource& source) { *word = source.InfoDWord(infoType); }))
+        return 0;
+    return m_dwords[infoType] = *word;
+}
+
+FunctionTable COwnCallInfoSource::Functions()
+{
+    if (m_functions)
+        return *m_functions;
+    auto table = std::make_shared<FunctionTable>();
+    table->fill(0);
+    if (!Read([table](DriverInfoSource& source) { *table = source.Functions(); }))
+        return *table;
+    m_functions = *table;
+    return *m_functions;
+}
+
+void COwnCallInfoSource::ReadTypeInfo(const std::function<void(const TypeInfoRow&)>& row)
+{
+    if (!m_typeRows)
+    {
+        auto rows = std::make_shared<std::vector<TypeInfoRow>>();
+        auto error = std::make_shared<std::exception_ptr>();
+        if (!Read(
+                [rows, error](DriverInfoSource& source)
+                {
+                    try
+                    {
+                        source.ReadTypeInfo([&rows](const TypeInfoRow& read)
+                                            { rows->push_back(read); });
+                    }
+                    catch (...)
+                    {
+                        *error = std::current_exception();
+                    }
+                }))
+            return;
+        m_typeRows = std::move(*rows);
+        m_typeError = *error;
+    }
+    for (const TypeInfoRow& read : *m_typeRows)
+        row(read);
+    if (m_typeError)
+        std::rethrow_exception(m_typeError);
+}
+
+QString COwnCallInfoSource::ConnectString() const
+{
+    return m_database ? m_database->GetConnect() : QString();
 }

@@ -9,14 +9,20 @@
 // ADODB::CDBException. Used on the viewer's thread only.
 #pragma once
 
+#include "platform/ado/DriverCall.h"
 #include "platform/ado/OdbcDatabase.h"
 
 #include <QString>
 
 #include <array>
 #include <cstdint>
+#include <exception>
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 // One row of SQLGetTypeInfo(SQL_ALL_TYPES), by the ODBC 2 column names; an
 // empty optional is a NULL.
@@ -81,4 +87,51 @@ public:
 
 private:
     ADODB::CDatabase& m_database;
+};
+
+// The source over the viewer's own connection as the window's thread may
+// use it: that thread makes no driver call. Each answer is read once, on a
+// thread of its own, while the caller waits with its events going (after a
+// moment a progress window offers Cancel) for at most the bound, and kept
+// for the next asker. A read that misses the bound or whose wait is
+// cancelled is given up: from then on the source reads nothing (IsOpen is
+// false) and the connection goes once that read has left the driver. The
+// database is shared with the reads; this object closes it (off the
+// caller's thread) when it goes. Used on the viewer's thread only.
+class COwnCallInfoSource final : public DriverInfoSource
+{
+public:
+    COwnCallInfoSource(std::shared_ptr<ADODB::CDatabase> database, int milliseconds);
+    ~COwnCallInfoSource() override;
+    COwnCallInfoSource(const COwnCallInfoSource&) = delete;
+    COwnCallInfoSource& operator=(const COwnCallInfoSource&) = delete;
+
+    bool IsOpen() const override;
+    QString InfoText(SQLUSMALLINT infoType, int maxChars) override;
+    std::uint16_t InfoWord(SQLUSMALLINT infoType) override;
+    std::uint32_t InfoDWord(SQLUSMALLINT infoType) override;
+    FunctionTable Functions() override;
+    void ReadTypeInfo(const std::function<void(const TypeInfoRow&)>& row) override;
+    QString ConnectString() const override;
+
+    // A read was given up; whether by the user's cancel rather than the
+    // bound.
+    bool GivenUp() const { return m_givenUp.call != nullptr; }
+    bool Canceled() const { return m_givenUp.canceled; }
+    int BoundMilliseconds() const { return m_nMilliseconds; }
+
+private:
+    // Runs read with the connection's source off this thread; false when
+    // it was given up (or had been). What read throws is thrown here.
+    bool Read(const std::function<void(DriverInfoSource&)>& read);
+
+    std::shared_ptr<ADODB::CDatabase> m_database;
+    int m_nMilliseconds;
+    ADODB::DriverCallAnswer m_givenUp;
+    std::map<std::pair<SQLUSMALLINT, int>, QString> m_texts;
+    std::map<SQLUSMALLINT, std::uint16_t> m_words;
+    std::map<SQLUSMALLINT, std::uint32_t> m_dwords;
+    std::optional<FunctionTable> m_functions;
+    std::optional<std::vector<TypeInfoRow>> m_typeRows;
+    std::exception_ptr m_typeError;
 };

@@ -46,6 +46,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -340,8 +341,23 @@ private:
     // or hItem's alone when fewer than two are selected.
     QStringList SelectedColumnTexts(HTREEITEM hItem) const;
     // The column names to list in a table's SELECT: a sorted table's in
-    // tree order, else the provider's; empty when unreadable.
-    QStringList ReadSelectColumns(HTREEITEM hItem, int nKind);
+    // tree order, else the provider's; empty when unreadable, none when the
+    // read was given up with the connection.
+    std::optional<QStringList> ReadSelectColumns(HTREEITEM hItem, int nKind);
+    // Reads of the window's connection the tree needs at once (a folder
+    // opened by Expand All or a sort, a table's columns, the indexes of a
+    // definition): run as the window runs its own calls, off the window's
+    // thread with the events going, Esc ending the wait, within the
+    // connection's bound, after the explorer's own load has stopped. read
+    // may use only what it captured. A read given up has given the
+    // connection up and said so: it throws ReadGivenUp, which
+    // ReportLoadError passes over in silence.
+    struct ReadGivenUp
+    {
+    };
+    void ReadConnection(std::function<void()> read);
+    std::vector<SchemaFolderRow> ReadFolderRowsOfConnection(const SchemaLoadRequest& request);
+    std::vector<SchemaColumnRow> ReadColumnRowsOfConnection(const SchemaLoadRequest& request);
     void RegisterCommands();
     void RegisterSortCommands();
     void RegisterFilterCommands();

@@ -47,8 +47,7 @@ int CSchemaView::FillColumns(HTREEITEM hItem)
     try
     {
         ForgetColumnOrder(hItem);
-        std::vector<SchemaColumnRow> rows =
-            ReadColumnRows(m_pHost ? m_pHost->GetConnection() : nullptr, ObjectRequest(hItem));
+        std::vector<SchemaColumnRow> rows = ReadColumnRowsOfConnection(ObjectRequest(hItem));
         InsertColumnRows(hItem, rows, 0, rows.size());
         if (rows.empty())
             InsertTreeItem(this, std::nullopt, hItem, kindNoData, 0, -1, TVI_SORT);

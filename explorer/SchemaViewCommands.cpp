@@ -78,7 +78,7 @@ void CSchemaView::AppendAndRun(QString& sql)
         m_pHost->RunQuery();
 }
 
-QStringList CSchemaView::ReadSelectColumns(HTREEITEM hItem, int nKind)
+std::optional<QStringList> CSchemaView::ReadSelectColumns(HTREEITEM hItem, int nKind)
 {
     QStringList columns;
     if (nKind >= kindTableSortedAsc && nKind <= kindViewSortedDesc)
@@ -93,9 +93,13 @@ QStringList CSchemaView::ReadSelectColumns(HTREEITEM hItem, int nKind)
     }
     try
     {
-        for (const SchemaColumnRow& row :
-             ReadColumnRows(m_pHost->GetConnection(), ObjectRequest(hItem)))
+        for (const SchemaColumnRow& row : ReadColumnRowsOfConnection(ObjectRequest(hItem)))
             columns.append(row.record.m_strName);
+    }
+    catch (const ReadGivenUp&)
+    {
+        // The window has said why, and is disconnected: nothing is written.
+        return std::nullopt;
     }
     catch (...)
     {
@@ -135,9 +139,11 @@ QString CSchemaView::BuildSelectSql(int nRows, QString* pObjectText)
         const CSchemaObjectInfo* table = GetObjectInfo(hItem);
         if (!table)
             return QString();
-        const QStringList columns =
+        const std::optional<QStringList> columns =
             m_bIncludeColNames ? ReadSelectColumns(hItem, nKind) : QStringList();
-        generated = BuildTableSelectSql(facts, *table, m_bIncludeColNames != 0, columns, nRows);
+        if (!columns)
+            return QString();
+        generated = BuildTableSelectSql(facts, *table, m_bIncludeColNames != 0, *columns, nRows);
     }
     else if (IsTableColumnKind(nKind))
     {

@@ -54,7 +54,19 @@ void CSchemaView::OnDefinition()
         {
             try
             {
-                ReadIndexNames(*record, indexNames);
+                // The read waits with the events going: the node's record
+                // is taken first.
+                const CSchemaObjectInfo table = *record;
+                ReadIndexNames(table, indexNames);
+                record = GetObjectInfo(hItem);
+                if (!record)
+                    return;
+            }
+            catch (const ReadGivenUp&)
+            {
+                // The window has said why, and is disconnected.
+                SetStatusText(QString());
+                return;
             }
             catch (...)
             {
@@ -77,8 +89,6 @@ void CSchemaView::OnDefinition()
 void CSchemaView::ReadIndexNames(const CSchemaObjectInfo& table, QStringList& indexNames)
 {
     indexNames.clear();
-    // The connection serves one caller at a time.
-    StopLoading();
     const ExplorerFacts facts = m_pHost->GetExplorerFacts();
     const QString name = facts.bDbmsMySql ? MySqlObjectName(table.m_strName, table.m_strCatalog,
                                                             facts.strCatalogSeparator)
@@ -92,24 +102,29 @@ void CSchemaView::ReadIndexNames(const CSchemaObjectInfo& table, QStringList& in
                               restrictions);
     if (FAILED(hr))
         _com_raise_error(hr);
-    const ADODB::RecordsetPtr rowset =
-        m_pHost->GetConnection()->OpenSchema(ADODB::adSchemaIndexes, restrictions);
-    if (!rowset || rowset->BOF())
-        return;
     // Byte order of the UTF-8 text, each name once; a row of another table
     // the provider let through is not this table's index.
-    std::map<QByteArray, QString> names;
-    for (; !rowset->EndOfFile(); rowset->MoveNext())
-    {
-        if (RowText(*rowset, "INDEX_CATALOG") != table.m_strCatalog ||
-            RowText(*rowset, "INDEX_SCHEMA") != table.m_strSchema ||
-            RowText(*rowset, "TABLE_NAME") != name)
-            continue;
-        const std::optional<_variant_t> index = RowValue(*rowset, "INDEX_NAME");
-        const QString text = index ? VariantToText(*index) : QString();
-        names.emplace(text.toUtf8(), text);
-    }
-    for (const auto& [key, text] : names)
+    auto names = std::make_shared<std::map<QByteArray, QString>>();
+    ReadConnection(
+        [names, restrictions, name, catalog = table.m_strCatalog, schema = table.m_strSchema,
+         connection = m_pHost->GetConnection()]
+        {
+            const ADODB::RecordsetPtr rowset =
+                connection->OpenSchema(ADODB::adSchemaIndexes, restrictions);
+            if (!rowset || rowset->BOF())
+                return;
+            for (; !rowset->EndOfFile(); rowset->MoveNext())
+            {
+                if (RowText(*rowset, "INDEX_CATALOG") != catalog ||
+                    RowText(*rowset, "INDEX_SCHEMA") != schema ||
+                    RowText(*rowset, "TABLE_NAME") != name)
+                    continue;
+                const std::optional<_variant_t> index = RowValue(*rowset, "INDEX_NAME");
+                const QString text = index ? VariantToText(*index) : QString();
+                names->emplace(text.toUtf8(), text);
+            }
+        });
+    for (const auto& [key, text] : *names)
         indexNames.append(text);
 }
 

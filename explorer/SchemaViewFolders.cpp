@@ -100,8 +100,7 @@ int CSchemaView::FillTableFolder(int nFolderKind, HTREEITEM hFolder)
 {
     if (!m_pHost)
         _com_raise_error(E_POINTER);
-    std::vector<SchemaFolderRow> rows =
-        ReadFolderRows(m_pHost->GetConnection(), FolderRequest(nFolderKind));
+    std::vector<SchemaFolderRow> rows = ReadFolderRowsOfConnection(FolderRequest(nFolderKind));
     FilterFolderRows(nFolderKind, rows);
     InsertFolderRows(hFolder, nFolderKind, rows, 0, rows.size());
     if (rows.empty())
@@ -127,7 +126,7 @@ int CSchemaView::FillProcedureFolder(HTREEITEM hFolder)
         if (!m_pHost)
             _com_raise_error(E_POINTER);
         std::vector<SchemaFolderRow> rows =
-            ReadFolderRows(m_pHost->GetConnection(), FolderRequest(kindProceduresFolder));
+            ReadFolderRowsOfConnection(FolderRequest(kindProceduresFolder));
         // Only the procedures the filter shows tell whether definitions can
         // be read.
         FilterFolderRows(kindProceduresFolder, rows);
@@ -172,12 +171,46 @@ void CSchemaView::RemoveChildren(HTREEITEM hItem)
         qDeleteAll(item->takeChildren());
 }
 
+void CSchemaView::ReadConnection(std::function<void()> read)
+{
+    // The connection serves one caller at a time.
+    StopLoading();
+    if (!m_pHost)
+        _com_raise_error(E_POINTER);
+    if (!m_pHost->CallExplorerDriver(std::move(read)))
+        throw ReadGivenUp();
+}
+
+std::vector<SchemaFolderRow>
+CSchemaView::ReadFolderRowsOfConnection(const SchemaLoadRequest& request)
+{
+    auto rows = std::make_shared<std::vector<SchemaFolderRow>>();
+    ReadConnection([rows, request, connection = m_pHost ? m_pHost->GetConnection() : nullptr]
+                   { *rows = ReadFolderRows(connection, request); });
+    return std::move(*rows);
+}
+
+std::vector<SchemaColumnRow>
+CSchemaView::ReadColumnRowsOfConnection(const SchemaLoadRequest& request)
+{
+    auto rows = std::make_shared<std::vector<SchemaColumnRow>>();
+    ReadConnection([rows, request, connection = m_pHost ? m_pHost->GetConnection() : nullptr]
+                   { *rows = ReadColumnRows(connection, request); });
+    return std::move(*rows);
+}
+
 void CSchemaView::ReportLoadError(std::exception_ptr error)
 {
     QString text;
     try
     {
         std::rethrow_exception(error);
+    }
+    catch (const ReadGivenUp&)
+    {
+        // The window has said why, and is disconnected.
+        EndBusyState();
+        return;
     }
     catch (const _com_error& comError)
     {
@@ -211,6 +244,10 @@ bool CSchemaView::IsUnknownError(std::exception_ptr error)
         return false;
     }
     catch (const std::exception&)
+    {
+        return false;
+    }
+    catch (const ReadGivenUp&)
     {
         return false;
     }

@@ -6,6 +6,7 @@
 #include "prvtypes/ProviderTypes61.h"
 
 #include "common/ErrorText.h"
+#include "platform/ado/DriverCall.h"
 #include "platform/com/ServerExports.h"
 #include "platform/shell/FileVersion.h"
 #include "platform/ui/Modal.h"
@@ -13,6 +14,8 @@
 #include "prvtypes/ProviderTypesDlg.h"
 
 #include <exception>
+#include <map>
+#include <memory>
 
 OV_DECLARE_FILE_VERSION("6.1.0.0");
 
@@ -28,6 +31,24 @@ HRESULT ReportError(const QString& description)
 {
     return ReportComError(CLSID_ProviderTypes61,
                           QString(description.constData(), description.size()));
+}
+
+// The read missed its bound or its wait was cancelled: the connection is
+// given up whole (the read keeps it inside the driver); the caller, told by
+// the result, leaves the window disconnected and says so.
+HRESULT GiveUp(const ADODB::ConnectionPtr& connection, bool bCanceled, int nMilliseconds)
+{
+    // The read goes on in this library's code.
+    KeepModuleLoaded(&g_module);
+    connection->GiveUp();
+    if (bCanceled)
+        return ReportComError(CLSID_ProviderTypes61,
+                              QStringLiteral("The wait for the data source was canceled."),
+                              kProviderTypesCanceled);
+    return ReportComError(CLSID_ProviderTypes61,
+                          QStringLiteral("The data source did not answer within %1 seconds.")
+                              .arg((nMilliseconds + 999) / 1000),
+                          kProviderTypesTimedOut);
 }
 
 class CProviderTypes61 final
@@ -49,8 +70,27 @@ public:
                 // closes or, at the latest, when it is destroyed.
                 dialog.m_pConnection = pConn;
                 {
-                    CWaitCursor wait;
-                    hr = dialog.Load();
+                    // The rowset is read off this thread, within the bound
+                    // of the program's own calls on the connection, while
+                    // the caller's windows go on (after a moment with a
+                    // progress window and its Cancel). The dialog is not
+                    // shown meanwhile: the read fills its map alone.
+                    const int bound = ADODB::OwnCallBoundMilliseconds(pConn->LoginTimeout());
+                    const ADODB::DriverWaitNote note("the database driver reading a schema rowset");
+                    // What the read fills is its own: a read given up
+                    // goes on after this call has returned.
+                    auto types = std::make_shared<std::map<QString, ProviderTypeRecord>>();
+                    auto result = std::make_shared<HRESULT>(S_OK);
+                    const ADODB::DriverCallAnswer answer = ADODB::CallDriverWaiting(
+                        [types, result, pConn]
+                        { *result = CProviderTypesDlg::ReadTypes(pConn, *types); },
+                        bound);
+                    if (!answer.returned)
+                        return GiveUp(pConn, answer.canceled, bound);
+                    if (answer.error)
+                        std::rethrow_exception(answer.error);
+                    hr = *result;
+                    dialog.m_mapTypes = std::move(*types);
                 }
                 ui::RunDialogModal(dialog, QStringLiteral("CProviderTypesDlg"),
                                    dialog.windowTitle());

@@ -8,7 +8,12 @@
 // information. Any other failure (a provider without the provider-types
 // rowset among them) answers DISP_E_EXCEPTION with error information whose
 // source is the versioned ProgID and whose description is the connection's
-// ADO error text, else the failure's own text.
+// ADO error text, else the failure's own text. The rowset is read off the
+// calling thread within the bound of the program's own calls on the
+// connection (ADODB::OwnCallBoundMilliseconds of its login time-out), the
+// caller's windows going on meanwhile; a read that misses the bound, or
+// whose wait the user cancels, gives the connection up (Connection::GiveUp)
+// and answers kProviderTypesTimedOut or kProviderTypesCanceled.
 //
 // Objects are called on the thread that created them, the user-interface
 // thread in the program. The connection stays the caller's: the object only
@@ -26,6 +31,10 @@ inline constexpr CLSID CLSID_ProviderTypes61{
 inline constexpr GUID APPID_PRVTYPES61{
     0x3D9DA839, 0xC133, 0x432D, {0xAA, 0x31, 0x44, 0xA6, 0xD3, 0x0A, 0xA4, 0x0A}};
 
+// The connection was given up: the read missed its bound, or the user
+// cancelled the wait.
+inline constexpr HRESULT kProviderTypesTimedOut = static_cast<HRESULT>(0x800705B4u);
+inline constexpr HRESULT kProviderTypesCanceled = static_cast<HRESULT>(0x80004004u);
 inline constexpr char kPrvTypesProgId[] = "PRVTYPES61.ProviderTypes61";
 inline constexpr char kPrvTypesVersionProgId[] = "PRVTYPES61.ProviderTypes61.1";
 inline constexpr char kPrvTypesClassName[] = "ProviderTypes61 Class";

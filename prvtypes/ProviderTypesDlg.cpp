@@ -312,9 +312,15 @@ CProviderTypesDlg::~CProviderTypesDlg() = default;
 
 HRESULT CProviderTypesDlg::Load()
 {
-    if (!m_pConnection)
+    return ReadTypes(m_pConnection, m_mapTypes);
+}
+
+HRESULT CProviderTypesDlg::ReadTypes(const ADODB::ConnectionPtr& connection,
+                                     std::map<QString, ProviderTypeRecord>& types)
+{
+    if (!connection)
         _com_issue_error(E_POINTER);
-    ADODB::RecordsetPtr rowset = m_pConnection->OpenSchema(ADODB::adSchemaProviderTypes);
+    ADODB::RecordsetPtr rowset = connection->OpenSchema(ADODB::adSchemaProviderTypes);
     if (!rowset->BOF())
     {
         while (!rowset->EndOfFile())
@@ -386,7 +392,7 @@ HRESULT CProviderTypesDlg::Load()
             if (!suffix.isEmpty())
                 prefix += QStringLiteral(", ") + suffix;
             record.m_strLiteralPrefixSuffix = prefix;
-            m_mapTypes.emplace(key, record);
+            types.emplace(key, record);
             rowset->MoveNext();
         }
     }

@@ -36,6 +36,9 @@ public:
     // row with a name already stored is dropped. Raises _com_error E_POINTER
     // without a connection, and the ADO error of the rowset's open or walk.
     HRESULT Load();
+    // The same into types, from any thread: it touches no window.
+    static HRESULT ReadTypes(const ADODB::ConnectionPtr& connection,
+                             std::map<QString, ProviderTypeRecord>& types);
 
     // Fills the list from the map and selects the first row: answers 1, or 0
     // when an exception stopped it.

@@ -79,6 +79,11 @@ public:
             m_window.m_pProgramHost->SetStatusPaneText(text);
     }
 
+    bool CallDumpDriver(std::function<void()> call) override
+    {
+        return m_window.CallOwnDriver(std::move(call));
+    }
+
 private:
     CChildFrame& m_window;
 };

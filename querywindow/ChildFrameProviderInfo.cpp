@@ -71,6 +71,16 @@ void CChildFrame::OnShowProviderTypes()
         const ComPtr<IProviderTypes61> types =
             CreateRunningComponent<IProviderTypes61>(CLSID_ProviderTypes61);
         const HRESULT hr = types->Display(m_pConnection);
+        if (hr == kProviderTypesTimedOut || hr == kProviderTypesCanceled)
+        {
+            // The component gave the connection up, as the window's own
+            // calls do: the window goes on disconnected and says why.
+            ADODB::DriverCallAnswer givenUp;
+            givenUp.canceled = hr == kProviderTypesCanceled;
+            GiveUpAndDisconnect(givenUp, OwnCallMilliseconds());
+            FreeUnusedComLibraries();
+            return;
+        }
         if (FAILED(hr))
             _com_issue_errorex(hr, types.GetInterfacePtr(), IID_IProviderTypes61);
     }

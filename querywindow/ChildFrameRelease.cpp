@@ -156,5 +156,24 @@ void CChildFrame::ReleaseCommand()
 
 void CChildFrame::ReleaseConnection()
 {
-    ReleaseMember(m_pConnection);
+    if (!m_pConnection)
+        return;
+    // The last reference frees the connection, which reaches the driver
+    // (a disconnect may wait for a server that stopped answering): it is
+    // dropped on a thread of its own, or on the thread of a call given up
+    // inside it once that call returns.
+    ADODB::ConnectionPtr connection = std::exchange(m_pConnection, nullptr);
+    auto drop = [connection = std::move(connection)]() mutable { ReleaseMember(connection); };
+    try
+    {
+        if (m_givenUpCall.call)
+            ADODB::AfterDriverCall(m_givenUpCall, std::move(drop));
+        else
+            ADODB::CallDriverAway(std::move(drop));
+    }
+    catch (...)
+    {
+        // Without a thread to be had the window drops it itself.
+        drop();
+    }
 }

@@ -182,3 +182,9 @@ HRESULT GetClassObject(CComServerModule& module, REFCLSID served, REFCLSID clsid
 // GUID as given.
 HRESULT ReportComError(REFCLSID clsid, const QString& description, HRESULT hr = DISP_E_EXCEPTION,
                        REFGUID guid = GUID_NULL);
+
+// Keeps the library that holds address loaded until the process ends,
+// whatever its lock count says: a thread it handed work to (a driver call
+// given up, a disconnect that may wait) may still run its code after the
+// caller would unload it. Any thread.
+void KeepModuleLoaded(const void* address);

@@ -14,6 +14,7 @@
 #include "tests/explorer/ExplorerWindowTest.h"
 #include "tests/support/ChildFrameStateAccess.h"
 #include "tests/support/ClientCsv.h"
+#include "tests/support/WindowThreadDriverCalls.h"
 
 #include <QAction>
 #include <QApplication>
@@ -263,7 +264,11 @@ TEST_F(SchemaViewCommandsTest, ReturnAllRowsOfTheMenusSelectsEveryRow)
 {
     const HTREEITEM tables = OpenFolder("Tables");
     const HTREEITEM hostile = FindChild(view, tables, kHostile);
+    // The table's column names are read off the window's thread.
+    const testsupport::WindowThreadDriverCalls calls;
+    ASSERT_TRUE(calls.Watched());
     Choose(hostile, ID_EXPLORER_OPEN_ALL_ROWS);
+    EXPECT_EQ(calls.Take(), "");
     EXPECT_EQ(GridRows(), (std::vector<std::string>{"c\"1|d;--", "7|seven"}));
     ASSERT_TRUE(OpenByKey(view, hostile));
     Choose(view->GetChildItem(hostile), ID_EXPLORER_SELECT_ALL_ROWS);

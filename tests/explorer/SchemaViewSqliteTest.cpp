@@ -13,6 +13,7 @@
 #include "tests/explorer/ExplorerWindowTest.h"
 #include "tests/support/ChildFrameStateAccess.h"
 #include "tests/support/ClientCsv.h"
+#include "tests/support/WindowThreadDriverCalls.h"
 
 #include <QAction>
 #include <QFontDialog>
@@ -295,7 +296,11 @@ TEST_F(SchemaViewSqliteTest, CollapseAllRebuildsTheRootAndUnloadsEverything)
 
 TEST_F(SchemaViewSqliteTest, ExpandAllLoadsAndOpensEveryNode)
 {
+    // Every folder and table is read off the window's thread.
+    const testsupport::WindowThreadDriverCalls calls;
+    ASSERT_TRUE(calls.Watched());
     RunMenuCommand(root, QStringLiteral("&Expand All"));
+    EXPECT_EQ(calls.Take(), "");
     const HTREEITEM tables = Folder("Tables");
     ASSERT_EQ(ChildTexts(view, tables).size(), 11u);
     for (HTREEITEM h = view->GetChildItem(tables); h; h = view->GetNextSiblingItem(h))
@@ -305,6 +310,20 @@ TEST_F(SchemaViewSqliteTest, ExpandAllLoadsAndOpensEveryNode)
     EXPECT_EQ(ChildTexts(view, FindChild(view, tables, QStringLiteral("a_b"))),
               Texts({"id", "parent_id", "note"}));
     EXPECT_TRUE(view->GetItemState(Folder("Views"), TVIS_EXPANDED));
+}
+
+// A folder sorted before it was ever opened is read off the window's
+// thread, and opens sorted.
+TEST_F(SchemaViewSqliteTest, SortingAFolderNeverOpenedReadsItOffTheWindowsThread)
+{
+    const HTREEITEM tables = Folder("Tables");
+    ASSERT_FALSE(view->GetItemState(tables, TVIS_EXPANDEDONCE));
+    const testsupport::WindowThreadDriverCalls calls;
+    ASSERT_TRUE(calls.Watched());
+    RunMenuCommand(tables, QStringLiteral("Sort D&escending"));
+    EXPECT_EQ(calls.Take(), "");
+    EXPECT_TRUE(view->GetItemState(tables, TVIS_EXPANDED));
+    EXPECT_EQ(ChildTexts(view, tables).size(), 11u);
 }
 
 TEST_F(SchemaViewSqliteTest, ReconnectRebuildsTheTreeUnderTheConnectedCaption)

@@ -14,6 +14,7 @@
 #include "tests/querywindow/CloseTestSupport.h"
 #include "tests/querywindow/TransactionTestSupport.h"
 #include "tests/support/PgCluster.h"
+#include "tests/support/WindowThreadDriverCalls.h"
 
 #include <gtest/gtest.h>
 
@@ -73,6 +74,10 @@ TEST_F(DriverInfoCommandTest, ShowsTheSheetForTheWindowsDataSource)
     // which is unloaded once the command is done.
     std::vector<std::string> tabs;
     std::vector<std::string> firstPage;
+    // What the pages read is read off the window's thread, and so is the
+    // component's disconnect.
+    const testsupport::WindowThreadDriverCalls calls;
+    ASSERT_TRUE(calls.Watched());
     {
         testsupport::ModalAnswererScope answerer(
             [&](const ui::ModalRequest& request)
@@ -93,6 +98,7 @@ TEST_F(DriverInfoCommandTest, ShowsTheSheetForTheWindowsDataSource)
             });
         command->trigger();
     }
+    EXPECT_EQ(calls.Take(), "");
     EXPECT_EQ(tabs.size(), 8);
     EXPECT_EQ(tabs.empty() ? std::string() : tabs[0], "Driver Information");
     EXPECT_NE(std::find(firstPage.begin(), firstPage.end(), "OvTrans"), firstPage.end());

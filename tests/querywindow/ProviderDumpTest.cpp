@@ -11,6 +11,7 @@
 #include "tests/support/PgCluster.h"
 #include "tests/support/QueryWindowHost.h"
 #include "tests/support/RecordingDesktop.h"
+#include "tests/support/WindowThreadDriverCalls.h"
 
 #include <QDir>
 #include <QFile>
@@ -148,7 +149,12 @@ TEST_F(ProviderDumpTest, SqliteDumpIsAPrivateFileOpenedInTheEditorWithoutPasswor
         QStringLiteral("Provider=MSDASQL;Persist Security Info=True;Password=Top-S3cret;"
                        "Extended Properties=\"DSN=OvDump;UID=me;PWD=Sekr3t-Pw;Timeout=1000\""));
     ASSERT_NE(window, nullptr);
+    // The properties' reads and the probe reach the driver off the
+    // window's thread.
+    const testsupport::WindowThreadDriverCalls calls;
+    ASSERT_TRUE(calls.Watched());
     Dump({QStringLiteral("SELECT x, 'y' AS y FROM t")});
+    EXPECT_EQ(calls.Take(), "");
 
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
     EXPECT_EQ(proposed.size(), 1);

@@ -18,6 +18,7 @@
 #include "results/ResultView.h"
 #include "tests/querywindow/TransactionTestSupport.h"
 #include "tests/support/MenuText.h"
+#include "tests/support/WindowThreadDriverCalls.h"
 
 #include <gtest/gtest.h>
 
@@ -73,6 +74,9 @@ TEST_F(ProviderInfoCommandTest, TypesShowsTheDialogOnTheWindowsOwnConnection)
     std::string caption;
     int rows = 0;
     std::string adoType;
+    // The rowset is read off the window's thread.
+    const testsupport::WindowThreadDriverCalls calls;
+    ASSERT_TRUE(calls.Watched());
     {
         testsupport::ModalAnswererScope answerer(
             [&](const ui::ModalRequest& request)
@@ -91,6 +95,7 @@ TEST_F(ProviderInfoCommandTest, TypesShowsTheDialogOnTheWindowsOwnConnection)
             });
         command->trigger();
     }
+    EXPECT_EQ(calls.Take(), "");
     EXPECT_EQ(caption, "OLE DB Provider Types");
     EXPECT_GT(rows, 5);
     EXPECT_EQ(adoType.rfind("(ad", 0), 0u) << adoType;

@@ -12,6 +12,7 @@
 #include "tests/support/KeyPress.h"
 #include "tests/support/MenuText.h"
 #include "tests/support/PgCluster.h"
+#include "tests/support/WindowThreadDriverCalls.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -253,6 +254,31 @@ TEST_F(ReconnectTest, ExecuteOnASessionTheServerEndedDisconnectsAndTheNextExecut
         EXPECT_EQ(testsupport::PgSessionCount(), 1);
         EXPECT_TRUE(IsCommandEnabled(window, ID_DISCONNECT));
     }
+}
+
+// F5 in a window the user disconnected reconnects it first; the old
+// connection object it drops then (whose last reference frees its driver
+// handles) goes off the window's thread, like every other driver call.
+TEST_F(ReconnectTest, AnExecuteThatReconnectsMakesNoDriverCallOnTheWindowsThread)
+{
+    CChildFrame* window = OpenWindowConnectingTo(QStringLiteral("DSN=OvClose"));
+    ASSERT_NE(window, nullptr);
+    {
+        testsupport::ScopedModalScript answers({IDYES, IDYES, IDYES});
+        ASSERT_TRUE(ChooseFromMenu(window, ID_DISCONNECT));
+    }
+    ASSERT_EQ(WindowStateOf(*window).m_bDisconnected, 1);
+    const testsupport::WindowThreadDriverCalls calls;
+    ASSERT_TRUE(calls.Watched());
+    testsupport::ScopedModalScript noDialog({});
+    WindowStateOf(*window).m_pQryView->setPlainText(QStringLiteral("SELECT 40 + 2"));
+    ASSERT_TRUE(window->PostMessage(WM_COMMAND, ID_EXECUTE_QUERY));
+    SettleEvents();
+    ASSERT_TRUE(WaitForEnd(window, 30000));
+    EXPECT_EQ(WindowStateOf(*window).m_bDisconnected, 0);
+    EXPECT_EQ(FirstCell(window), QStringLiteral("42")) << WindowMessages(window).toStdString();
+    EXPECT_EQ(calls.Take(), "");
+    EXPECT_TRUE(noDialog.Requests().empty());
 }
 
 TEST_F(ReconnectTest, ALostSessionEndsTheRunBeforeItsOtherBatches)

@@ -160,6 +160,17 @@ protected:
         return WindowStateOf(*window).m_bCancelRequested ? window : nullptr;
     }
 
+    // The user's keys go to the active main window, where the window's
+    // editor has the focus (a box that came and went may have left no
+    // window active).
+    void FocusEditor(CChildFrame* window)
+    {
+        frame->activateWindow();
+        WindowStateOf(*window).m_pQryView->setFocus();
+        WaitUntil([this] { return QApplication::activeWindow() == frame; }, 5000);
+        SettleEvents();
+    }
+
     void TriggerCommand(UINT id)
     {
         frame->Commands().UpdateIdleActions();
@@ -323,6 +334,7 @@ TEST_F(UnansweredCancelTest, AUsersCloseDuringTheCancelIsRefusedAndNothingOfItIs
             switch (c.close)
             {
             case Close::CtrlF4:
+                FocusEditor(window);
                 testsupport::PressKey(WindowStateOf(*window).m_pQryView, Qt::Key_F4,
                                       Qt::ControlModifier);
                 break;
@@ -337,7 +349,7 @@ TEST_F(UnansweredCancelTest, AUsersCloseDuringTheCancelIsRefusedAndNothingOfItIs
                 break;
             }
             // A loaded machine may deliver the key's close a little later.
-            WaitUntil([&] { return !refused.Requests().empty(); }, 1500);
+            WaitUntil([&] { return !refused.Requests().empty(); }, 10000);
             ASSERT_EQ(refused.Requests().size(), 1U);
             EXPECT_EQ(refused.Requests()[0].text, kRefusal);
         }
@@ -353,7 +365,7 @@ TEST_F(UnansweredCancelTest, AUsersCloseDuringTheCancelIsRefusedAndNothingOfItIs
         EXPECT_TRUE(noDialog.Requests().empty());
         // Past the bound the window closes at once.
         window->MDIActivate();
-        SettleEvents();
+        FocusEditor(window);
         testsupport::PressKey(WindowStateOf(*window).m_pQryView, Qt::Key_F4, Qt::ControlModifier);
         EXPECT_TRUE(WaitUntil([&] { return Gone(alive, window); }, 3000)) << "the window stayed";
         EXPECT_TRUE(noDialog.Requests().empty());
