@@ -236,16 +236,23 @@ void CChildFrame::RestoreAndActivate()
     {
         if (IsIconic())
             MDIRestore();
-        if (!m_bCreated || !m_pProgramHost || m_pProgramHost->GetActiveQueryWindow() == this)
+        if (!m_bCreated || !m_pProgramHost)
             return;
-        CMDIChildWnd* active = m_pProgramHost->GetActiveQueryWindow();
-        if (active && active->IsZoomed())
-            MDIMaximize();
-        else if (IsZoomed())
-            MDIRestore();
-        MDIActivate();
-        UpdateBars();
-        RestoreFocus();
+        if (m_pProgramHost->GetActiveQueryWindow() != this)
+        {
+            CMDIChildWnd* active = m_pProgramHost->GetActiveQueryWindow();
+            if (active && active->IsZoomed())
+                MDIMaximize();
+            else if (IsZoomed())
+                MDIRestore();
+            MDIActivate();
+            UpdateBars();
+            RestoreFocus();
+        }
+        // A prompt about this window follows at once, and no idle turn comes
+        // before it that would name the window in the main title: a window
+        // of a longer command (Reconnect All) may have been named before.
+        OnUpdateFrameTitle(TRUE);
     }
     catch (...)
     {
@@ -758,9 +765,8 @@ void CChildFrame::OpenWithOneRetry(OpenAttempt& attempt, QString text)
         // A reconnect with the window's own string is bounded as its
         // connect was, also when the string's own key set the time-out.
         const bool ownString = attempt.bReconnect && !attempt.bChangeAttributes;
-        m_pConnection->PutConnectionTimeout(ownString && m_nOwnLoginTimeout >= 0
-                                                ? m_nOwnLoginTimeout
-                                                : m_nLoginTimeout);
+        m_pConnection->PutConnectionTimeout(
+            ownString && m_nOwnLoginTimeout >= 0 ? m_nOwnLoginTimeout : m_nLoginTimeout);
     }
     catch (...)
     {

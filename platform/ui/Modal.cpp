@@ -42,8 +42,11 @@ ActivationKeeper::ActivationKeeper()
     m_pFocus = QApplication::focusWidget();
     m_pWindow = m_pFocus ? m_pFocus->window() : QApplication::activeWindow();
     m_pSubWindow = SubWindowOf(m_pFocus ? m_pFocus.data() : m_pWindow.data());
-    if (m_pSubWindow && m_pSubWindow->mdiArea())
-        for (QMdiSubWindow* sub : m_pSubWindow->mdiArea()->subWindowList())
+    m_pArea = m_pSubWindow ? m_pSubWindow->mdiArea()
+              : m_pWindow  ? m_pWindow->findChild<QMdiArea*>()
+                           : nullptr;
+    if (m_pArea)
+        for (QMdiSubWindow* sub : m_pArea->subWindowList())
             m_existing.append(sub);
 }
 
@@ -57,11 +60,15 @@ void ActivationKeeper::Restore()
     if (m_bRestored)
         return;
     m_bRestored = true;
-    QMdiArea* area = Usable(m_pSubWindow) ? m_pSubWindow->mdiArea() : nullptr;
+    QMdiArea* area = m_pArea.data();
     QMdiSubWindow* current = area ? area->currentSubWindow() : nullptr;
-    // A window made in between and still there is where the user goes on.
+    // A window made in between and still there is where the user goes on,
+    // also when it is the first of an empty window area: the focus taken
+    // then was in no child (the menu bar's, when the menus were opened by
+    // their keys), and it is the new window's pane that takes the keys.
     const bool bNewWindow = current && !m_existing.contains(current) && Usable(current);
-    const bool bBroughtBack = area && !bNewWindow && current != m_pSubWindow;
+    const bool bBroughtBack =
+        Usable(m_pSubWindow) && area && !bNewWindow && current != m_pSubWindow;
     if (bBroughtBack)
         area->setActiveSubWindow(m_pSubWindow);
     // Focus given to a widget of an inactive window is where that window's

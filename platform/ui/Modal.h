@@ -13,6 +13,7 @@
 #include <functional>
 
 class QDialog;
+class QMdiArea;
 class QMdiSubWindow;
 class QObject;
 class QWidget;
@@ -22,10 +23,10 @@ namespace ui
 
 struct ModalRequest
 {
-    QString kind;      // "MessageBox", "TaskDialog", "FontDialog", "FileDialog", or a dialog class name
-    QString text;      // the prompt, main instruction or title the user would read
-    QString caption;   // the window caption
-    unsigned type = 0; // message boxes: the MB_* button and icon bits as finally shown
+    QString kind; // "MessageBox", "TaskDialog", "FontDialog", "FileDialog", or a dialog class name
+    QString text; // the prompt, main instruction or title the user would read
+    QString caption;           // the window caption
+    unsigned type = 0;         // message boxes: the MB_* button and icon bits as finally shown
     QObject* dialog = nullptr; // the dialog object, when there is one, so an answer can fill it
 };
 
@@ -60,6 +61,8 @@ private:
     QPointer<QWidget> m_pFocus;
     QPointer<QMdiSubWindow> m_pSubWindow;
     QPointer<QWidget> m_pWindow;
+    // The top-level window's window area, also when it holds no child yet.
+    QPointer<QMdiArea> m_pArea;
     // The children of the window area when the keeper was made.
     QList<QPointer<QMdiSubWindow>> m_existing;
     bool m_bRestored = false;

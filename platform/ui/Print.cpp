@@ -43,6 +43,7 @@
 #include <malloc.h>
 #endif
 #include <memory>
+#include <optional>
 
 namespace
 {
@@ -59,6 +60,28 @@ std::unique_ptr<QPrinter>& PrinterSlot()
 {
     static std::unique_ptr<QPrinter> printer;
     return printer;
+}
+
+// The margins of a text print the user set in Print Setup, in points, kept
+// with the application's printer; none: the program's own.
+std::optional<QMarginsF>& UserMarginsSlot()
+{
+    static std::optional<QMarginsF> margins;
+    return margins;
+}
+
+// The program's own margins of a print of the whole text, in points: half
+// an inch at the sides, three quarters of an inch at the top and bottom.
+const QMarginsF kWholeTextMargins(36, 54, 36, 54);
+
+bool SameMargins(const QMarginsF& a, const QMarginsF& b)
+{
+    // The dialog shows hundredths of its unit; a margin read back from it
+    // differs from the one it was given by that much.
+    constexpr qreal kTolerance = 0.05;
+    return std::abs(a.left() - b.left()) < kTolerance && std::abs(a.top() - b.top()) < kTolerance &&
+           std::abs(a.right() - b.right()) < kTolerance &&
+           std::abs(a.bottom() - b.bottom()) < kTolerance;
 }
 
 double ScreenDpi()
@@ -382,11 +405,12 @@ void CRichEditPrintJob::OnBeginPrinting(QPainter& painter, CPrintInfo& info)
     (void)painter;
     QPrinter& printer = *info.m_pPrinter;
     m_bSelection = info.m_bSelection && !info.m_bPreview;
-    const qreal side = ui::TwipsToDevicePixels(printer, 720);
-    m_topMargin = ui::TwipsToDevicePixels(printer, m_bSelection ? 720 : 1080);
-    m_bottomMargin = m_topMargin;
+    const QMarginsF margins = ui::TextPrintMargins(printer, m_bSelection);
+    m_topMargin = margins.top();
+    m_bottomMargin = margins.bottom();
     const QRectF paper = ui::PaperRectInDevicePixels(printer);
-    m_body = QRectF(side, m_topMargin, std::max<qreal>(1, paper.width() - 2 * side),
+    m_body = QRectF(margins.left(), m_topMargin,
+                    std::max<qreal>(1, paper.width() - margins.left() - margins.right()),
                     std::max<qreal>(1, paper.height() - m_topMargin - m_bottomMargin));
 
     m_nFrom = 0;
@@ -1031,8 +1055,38 @@ void DoPrintPreview(CPrintJob& job, CPrintInfo& info, QWidget* pOwner)
 bool DoPageSetup(QWidget* pOwner)
 {
     QPrinter& printer = ApplicationPrinter();
-    QPageSetupDialog dialog(&printer, AfxGetSafeOwner(pOwner));
-    return RunDialogModal(dialog, QStringLiteral("PageSetupDialog"), dialog.windowTitle()) == IDOK;
+    // The dialog shows and edits the printer's margins: for its run they are
+    // the text print's, and afterwards the printer's own again.
+    const QMarginsF own = printer.pageLayout().margins(QPageLayout::Point);
+    const QMarginsF shown = UserMarginsSlot().value_or(kWholeTextMargins);
+    printer.setPageMargins(shown, QPageLayout::Point);
+    bool bOk = false;
+    {
+        QPageSetupDialog dialog(&printer, AfxGetSafeOwner(pOwner));
+        bOk =
+            RunDialogModal(dialog, QStringLiteral("PageSetupDialog"), dialog.windowTitle()) == IDOK;
+    }
+    const QMarginsF chosen = printer.pageLayout().margins(QPageLayout::Point);
+    printer.setPageMargins(own, QPageLayout::Point);
+    if (bOk && !SameMargins(chosen, shown))
+    {
+        if (SameMargins(chosen, kWholeTextMargins))
+            UserMarginsSlot().reset();
+        else
+            UserMarginsSlot() = chosen;
+    }
+    return bOk;
+}
+
+QMarginsF TextPrintMargins(const QPrinter& printer, bool bSelection)
+{
+    QMarginsF points = kWholeTextMargins;
+    if (UserMarginsSlot())
+        points = *UserMarginsSlot();
+    else if (bSelection)
+        points = QMarginsF(36, 36, 36, 36);
+    const qreal scale = printer.logicalDpiX() / 72.0;
+    return points * scale;
 }
 
 double ScreenToPrinterScale(const QPrinter& printer)

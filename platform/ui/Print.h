@@ -17,6 +17,7 @@
 #pragma once
 
 #include <QFont>
+#include <QMarginsF>
 #include <QPoint>
 #include <QPointer>
 #include <QRect>
@@ -300,8 +301,21 @@ void SetPrintSliceForTesting(int nMilliseconds);
 // has closed and such a print has ended.
 void DoPrintPreview(CPrintJob& job, CPrintInfo& info, QWidget* pOwner);
 
-// The Print Setup dialog on the application's printer; true on OK.
+// The Print Setup dialog on the application's printer; true on OK. Besides
+// the printer, paper and orientation it shows the margins a print of the
+// whole text uses (TextPrintMargins) and takes the user's: margins other
+// than the program's own are kept with the printer's settings for every
+// later print of a text, for the rest of the session; set back to the
+// program's own, they are the program's again. The printer's own margins
+// stay as they were, so a grid's picture keeps its printable area.
 bool DoPageSetup(QWidget* pOwner);
+
+// The margins of a text print (the editor's, the output pane's) in printer
+// pixels from the paper's edges: the ones the user set in Print Setup, or
+// the program's own: half an inch at the sides and three quarters of an
+// inch at the top and bottom, half an inch there when only a selection
+// prints (it has no header or footer).
+QMarginsF TextPrintMargins(const QPrinter& printer, bool bSelection);
 
 // Printer pixels per screen pixel, from the horizontal resolutions.
 double ScreenToPrinterScale(const QPrinter& printer);

@@ -47,6 +47,8 @@ KeySym KeySymOf(int nKey)
         {Qt::Key_Up, XK_Up},
         {Qt::Key_Down, XK_Down},
         {Qt::Key_Space, XK_space},
+        {Qt::Key_Equal, XK_equal},
+        {Qt::Key_Semicolon, XK_semicolon},
         {Qt::Key_F1, XK_F1},
         {Qt::Key_F2, XK_F2},
         {Qt::Key_F3, XK_F3},

@@ -20,17 +20,24 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QFileInfo>
 #include <QFontInfo>
 #include <QKeyEvent>
+#include <QPageLayout>
+#include <QPageSetupDialog>
+#include <QPrinter>
 #include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -385,6 +392,151 @@ TEST_F(ScriptPrintTest, TabsOnPaperReachTheNextStop)
         EXPECT_NEAR(boxes.find(QString::fromLatin1(w.word))->second.left(),
                     left + w.nColumn * column, 0.3);
     }
+}
+
+namespace
+{
+// File > Print Setup as the user fills it in: the margins its fields show
+// (in points, the unit chosen in the dialog first) and, when set is given,
+// those margins typed into the fields and OK; else Cancel.
+QMarginsF PrintSetup(const std::function<bool(UINT)>& choose, std::optional<QMarginsF> set)
+{
+    QMarginsF shown(-1, -1, -1, -1);
+    testsupport::ModalAnswererScope answer(
+        [&](const ui::ModalRequest& request)
+        {
+            auto* dialog = qobject_cast<QPageSetupDialog*>(request.dialog);
+            if (!dialog)
+            {
+                ADD_FAILURE() << "an unexpected " << request.kind.toStdString();
+                return IDCANCEL;
+            }
+            auto* unit = dialog->findChild<QComboBox*>(QStringLiteral("unitCombo"));
+            for (int i = 0; unit && i < unit->count(); ++i)
+                if (unit->itemData(i).value<QPageLayout::Unit>() == QPageLayout::Point)
+                {
+                    // As the user picks it.
+                    unit->setCurrentIndex(i);
+                    emit unit->activated(i);
+                }
+            auto field = [dialog](const char* name)
+            { return dialog->findChild<QDoubleSpinBox*>(QString::fromLatin1(name)); };
+            QDoubleSpinBox* left = field("leftMargin");
+            QDoubleSpinBox* top = field("topMargin");
+            QDoubleSpinBox* right = field("rightMargin");
+            QDoubleSpinBox* bottom = field("bottomMargin");
+            if (!unit || !left || !top || !right || !bottom)
+            {
+                ADD_FAILURE() << "the dialog shows no margins";
+                return IDCANCEL;
+            }
+            shown = QMarginsF(left->value(), top->value(), right->value(), bottom->value());
+            if (!set)
+                return IDCANCEL;
+            // Typed into the dialog while it runs, and OK: the dialog hands
+            // what it shows to the printer when its run ends accepted.
+            QTimer::singleShot(0, dialog,
+                               [&]
+                               {
+                                   left->setValue(set->left());
+                                   top->setValue(set->top());
+                                   right->setValue(set->right());
+                                   bottom->setValue(set->bottom());
+                                   dialog->accept();
+                               });
+            return dialog->exec() == QDialog::Accepted ? IDOK : IDCANCEL;
+        });
+    EXPECT_TRUE(choose(ID_FILE_PRINT_SETUP));
+    return shown;
+}
+
+void ExpectMargins(const QMarginsF& shown, const QMarginsF& want)
+{
+    EXPECT_NEAR(shown.left(), want.left(), 0.05);
+    EXPECT_NEAR(shown.top(), want.top(), 0.05);
+    EXPECT_NEAR(shown.right(), want.right(), 0.05);
+    EXPECT_NEAR(shown.bottom(), want.bottom(), 0.05);
+}
+} // namespace
+
+// Print Setup shows the margins a print of the whole text uses; margins
+// the user sets there are what later prints of the text use, a selection's
+// too, and the dialog shows them again next time; set back to the ones it
+// showed first, prints are as before. In points, as the PDF file's word
+// boxes give them.
+TEST_F(ScriptPrintTest, PrintSetupShowsThePrintsMarginsAndTheUsersAreKeptAndUsed)
+{
+    const auto choose = [this](UINT nID) { return ChooseFromFileMenu(nID); };
+    const QMarginsF own(36, 54, 36, 54);
+    const QMarginsF users(72, 90, 144, 72);
+    // Whatever happens, the program's own margins for the tests after this.
+    struct Restore
+    {
+        std::function<void()> restore;
+        ~Restore() { restore(); }
+    } restore{[&] { PrintSetup(choose, own); }};
+
+    // One line too long for the page, and two more.
+    QString text = QStringLiteral("zqfirst");
+    for (int i = 0; i < 40; ++i)
+        text += QStringLiteral(" word%1").arg(i);
+    text += QStringLiteral("\nzqsecond line\nzqthird line");
+    Editor()->SetTextFromProgram(text, false);
+    const qreal paperWidth =
+        ui::ApplicationPrinter().pageLayout().fullRect(QPageLayout::Point).width();
+    // Prints the text (or only its selection) and answers where its words
+    // stand on the first page.
+    const auto print = [&](bool bSelection)
+    {
+        QTextCursor cursor = Editor()->textCursor();
+        cursor.setPosition(0);
+        if (bSelection)
+            cursor.setPosition(int(text.size()), QTextCursor::KeepAnchor);
+        Editor()->setTextCursor(cursor);
+        QFile::remove(m_strPdf);
+        testsupport::ScopedModalScript dialog({IDOK});
+        EXPECT_TRUE(ChooseFromFileMenu(ID_FILE_PRINT));
+        return testsupport::PdfWordBoxes(m_strPdf, 1);
+    };
+    // The lowest box of word (the heading may name the text too).
+    const auto lowest = [](const std::multimap<QString, QRectF>& boxes, const QString& word)
+    {
+        QRectF found;
+        const auto [from, to] = boxes.equal_range(word);
+        for (auto it = from; it != to; ++it)
+            if (found.isNull() || it->second.top() > found.top())
+                found = it->second;
+        return found;
+    };
+
+    ExpectMargins(PrintSetup(choose, users), own);
+    for (const bool bSelection : {true, false})
+    {
+        SCOPED_TRACE(bSelection ? "a selection" : "the whole text");
+        const std::multimap<QString, QRectF> boxes = print(bSelection);
+        const QRectF first = lowest(boxes, QStringLiteral("zqfirst"));
+        ASSERT_FALSE(first.isNull()) << "zqfirst is not on the page";
+        EXPECT_NEAR(first.left(), users.left(), 0.5);
+        EXPECT_NEAR(first.top(), users.top(), 1.0);
+        qreal rightmost = 0;
+        for (const auto& [word, box] : boxes)
+            if (word.startsWith(QStringLiteral("word")))
+                rightmost = std::max(rightmost, box.right());
+        EXPECT_GT(rightmost, paperWidth - users.right() - 60) << "the line breaks too soon";
+        EXPECT_LE(rightmost, paperWidth - users.right() + 0.5) << "the line runs into the margin";
+    }
+
+    // Kept: shown again, and a cancelled dialog changes nothing.
+    ExpectMargins(PrintSetup(choose, std::nullopt), users);
+    EXPECT_NEAR(lowest(print(true), QStringLiteral("zqfirst")).left(), users.left(), 0.5);
+
+    // Back to the ones shown first: a selection prints half an inch from
+    // the top again.
+    ExpectMargins(PrintSetup(choose, own), users);
+    const QRectF first = lowest(print(true), QStringLiteral("zqfirst"));
+    EXPECT_NEAR(first.left(), 36, 0.5);
+    EXPECT_NEAR(first.top(), 36, 1.0);
+    ExpectMargins(PrintSetup(choose, std::nullopt), own);
 }
 
 namespace

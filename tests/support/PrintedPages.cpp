@@ -78,10 +78,10 @@ std::vector<QStringList> WholeDocumentPages(const QTextDocument& source, bool bS
                                             int nStart, int nEnd)
 {
     QPrinter& printer = ui::ApplicationPrinter();
-    const qreal side = ui::TwipsToDevicePixels(printer, 720);
-    const qreal top = ui::TwipsToDevicePixels(printer, bSelection ? 720 : 1080);
+    const QMarginsF margins = ui::TextPrintMargins(printer, bSelection);
     const QRectF paper = ui::PaperRectInDevicePixels(printer);
-    const QSizeF body(paper.width() - 2 * side, paper.height() - 2 * top);
+    const QSizeF body(paper.width() - margins.left() - margins.right(),
+                      paper.height() - margins.top() - margins.bottom());
     std::unique_ptr<QTextDocument> document(source.clone());
     // On paper the page's margins alone stand around the text.
     document->setDocumentMargin(0);
