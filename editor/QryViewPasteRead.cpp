@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 
 namespace
@@ -28,8 +29,13 @@ bool IsTypedIntoEditor(const QObject* watched, const QEvent* event, const CQryVi
 {
     if (watched != view && watched != view->viewport())
         return false;
+    // An input method's text, committed or being composed, is typed too;
+    // its empty events (a reset) are not.
     if (event->type() == QEvent::InputMethod)
-        return true;
+    {
+        const auto* input = static_cast<const QInputMethodEvent*>(event);
+        return !input->commitString().isEmpty() || !input->preeditString().isEmpty();
+    }
     return IsLongRunKeyEvent(event) && ui::IsTypingKey(static_cast<const QKeyEvent*>(event));
 }
 

@@ -30,6 +30,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTextCursor>
+#include <QToolTip>
 
 #include <functional>
 #include <string>
@@ -46,6 +47,9 @@ protected:
     {
         for (const unsigned long owner : m_owners)
             x.CloseOwnWindow(owner);
+        // A paste's tip (a paste stopped by a key) would take the next
+        // test's first click where it stands.
+        QToolTip::hideText();
         DisplayTest::TearDown();
     }
 
@@ -404,7 +408,8 @@ TEST_F(SilentClipboardOwnerTest, ATextFieldsMenuOpensAtOnceAndItsPasteWaitsWithT
                     })
                 .Then(QStringLiteral("the dialog closed"),
                       [&] { return !dialog || !dialog->isVisible(); });
-            EXPECT_TRUE(script.Run()) << script.Failed().toStdString();
+            EXPECT_TRUE(script.Run()) << script.Failed().toStdString() << "; X active \""
+                                      << XActiveName().toStdString() << "\"";
             EXPECT_GE(nLongest, 0);
             EXPECT_LT(nLongest, 500)
                 << "the window stood still for " << nLongest << " ms before the menu opened";
@@ -530,7 +535,8 @@ TEST_F(SilentClipboardOwnerTest, PasteFromATextFieldsMenuPastesAnotherProgramsTe
                 })
             .Then(QStringLiteral("the dialog closed"),
                   [&] { return !dialog || !dialog->isVisible(); });
-        EXPECT_TRUE(script.Run()) << script.Failed().toStdString();
+        EXPECT_TRUE(script.Run()) << script.Failed().toStdString() << "; X active \""
+                                  << XActiveName().toStdString() << "\"";
         EXPECT_EQ(pasted, text);
         EXPECT_EQ(pastedPrimary, primaryText);
         ASSERT_TRUE(WaitUntil([&] { return ActiveIn(a, editor); })) << RunState(a);
