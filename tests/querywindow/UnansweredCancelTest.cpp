@@ -142,6 +142,17 @@ protected:
         return alive.isNull() || (!Listed(frame, window) && !alive->isVisible());
     }
 
+    // Makes window the active one and waits until it is: a command of the
+    // window (Ctrl+F4, File > Close) acts on the active one, which a loaded
+    // machine makes so only some turns later.
+    void ActivateAndWait(CChildFrame* window)
+    {
+        window->MDIActivate();
+        ASSERT_TRUE(WaitUntil([&] { return frame->GetActiveFrame() == window; }, 30000))
+            << "the window never became the active one";
+        SettleEvents();
+    }
+
     static void PressEsc(CChildFrame* window)
     {
         testsupport::PressKey(WindowStateOf(*window).m_pQryView, Qt::Key_Escape, Qt::NoModifier);
@@ -154,8 +165,7 @@ protected:
         CChildFrame* window = OpenHeldRun(loginSeconds);
         if (!window)
             return nullptr;
-        window->MDIActivate();
-        SettleEvents();
+        ActivateAndWait(window);
         PressEsc(window);
         return WindowStateOf(*window).m_bCancelRequested ? window : nullptr;
     }
@@ -281,8 +291,7 @@ TEST_F(UnansweredCancelTest, EscOnAStatementTheServerNeverAnswersGivesTheConnect
         EXPECT_LT(watch.Longest(), 500) << "the window's thread stopped serving events";
 
         testsupport::ScopedModalScript noDialog({});
-        window->MDIActivate();
-        SettleEvents();
+        ActivateAndWait(window);
         QElapsedTimer closing;
         closing.start();
         frame->Commands().UpdateIdleActions();
@@ -513,8 +522,7 @@ TEST_F(UnansweredCancelTest, AnExplorerReadLeftInTheDriverGivesTheConnectionUpAt
         EXPECT_LT(watch.Longest(), 500) << "the window's thread stopped serving events";
         QPointer<CChildFrame> alive(window);
         testsupport::ScopedModalScript noDialog({});
-        window->MDIActivate();
-        SettleEvents();
+        ActivateAndWait(window);
         frame->Commands().UpdateIdleActions();
         QAction* close = frame->Commands().GetAction(res::ID_CLOSE_WINDOW_AND_CONNECTION);
         ASSERT_NE(close, nullptr);
@@ -608,8 +616,7 @@ TEST_F(UnansweredCancelTest, AnExplorerSearchReadLeftInTheDriverGivesTheConnecti
 
     QPointer<CChildFrame> alive(window);
     testsupport::ScopedModalScript noDialog({});
-    window->MDIActivate();
-    SettleEvents();
+    ActivateAndWait(window);
     frame->Commands().UpdateIdleActions();
     QAction* close = frame->Commands().GetAction(res::ID_CLOSE_WINDOW_AND_CONNECTION);
     ASSERT_NE(close, nullptr);
