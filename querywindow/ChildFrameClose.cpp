@@ -15,6 +15,7 @@
 // except the joiners below, which only join and post.
 #include "querywindow/ChildFrame.h"
 
+#include "common/BackgroundJobs.h"
 #include "common/ComHelpers.h"
 #include "execution/FreedMemory.h"
 #include "explorer/SchemaView.h"
@@ -82,8 +83,9 @@ std::shared_ptr<ThreadEnding> JoinWithin(std::unique_ptr<std::jthread>& thread,
         return nullptr;
     }
     auto ending = std::make_shared<ThreadEnding>();
-    std::thread joiner(
-        [ending, owned = std::move(thread)]() mutable
+    // Joined by a helper made once, off this thread (BackgroundJobs.h).
+    PostBackgroundJob(
+        [ending, owned = std::shared_ptr<std::jthread>(std::move(thread))]() mutable
         {
             owned->join();
             owned.reset();
@@ -97,7 +99,6 @@ std::shared_ptr<ThreadEnding> JoinWithin(std::unique_ptr<std::jthread>& thread,
             if (onLateEnd)
                 onLateEnd();
         });
-    joiner.detach();
     if (CChildFrame::s_threadStopWaitForTest)
         return CChildFrame::s_threadStopWaitForTest(bound) ? nullptr : ending;
     std::unique_lock lock(ending->mutex);
@@ -218,7 +219,7 @@ void CChildFrame::ParkThreadObject(std::unique_ptr<std::jthread>& thread, bool b
         ADODB::CallDriverWithin(join, 1);
         return;
     }
-    std::thread(join).detach();
+    PostBackgroundJob(std::move(join));
 }
 
 void CChildFrame::StopAndJoinThreads()
@@ -642,8 +643,7 @@ BOOL CChildFrame::IsIdleForClose() const
 {
     // A run given up at its cancel's bound has ended for the user; its
     // worker keeps the stop flag up until it leaves the driver.
-    return !m_bRunning && !m_bFindInFilesMode && !m_bCancelRequested &&
-           (!m_bStop || m_bRunGivenUp);
+    return !m_bRunning && !m_bFindInFilesMode && !m_bCancelRequested && (!m_bStop || m_bRunGivenUp);
 }
 
 BOOL CChildFrame::AskCloseQuestions(int& nCommitAnswer)
