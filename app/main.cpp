@@ -16,6 +16,7 @@
 #include "app/RunEndGuard.h"
 #include "app/SingleInstance.h"
 #include "app/TerminationSignals.h"
+#include "common/BackgroundJobs.h"
 #include "editor/QryView.h"
 #include "platform/ado/Connection.h"
 #include "platform/ado/DriverCall.h"
@@ -105,6 +106,9 @@ int RunProgram(int argc, char** argv)
 
     const std::unique_ptr<QSocketNotifier> notifier =
         catching ? termination::DeliverSignalsTo(app) : nullptr;
+    // The helpers the windows hand their thread joins to, made before any
+    // window is.
+    StartBackgroundJobs();
     const int code = AfxWinMain(app);
     // Closed windows handed their connections to threads of their own to
     // disconnect; sessions end cleanly on the server when those threads

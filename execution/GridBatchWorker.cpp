@@ -440,17 +440,19 @@ int NiceOfThreadPriority(int nPriority)
     return std::min(-nPriority * 5, 19);
 }
 
-int WorkerNice(int windowNice, int nPriority)
+int WorkerNice(int windowNice, int nPriority, bool bWindowWaits)
 {
-    return std::min(windowNice + kWorkerNiceBelowWindow + NiceOfThreadPriority(nPriority), 19);
+    return std::min(windowNice + (bWindowWaits ? kWorkerNiceBelowWindow : 0) +
+                        NiceOfThreadPriority(nPriority),
+                    19);
 }
 
-void SetWorkerThreadPriority(int nPriority)
+void SetWorkerThreadPriority(int nPriority, bool bWindowWaits)
 {
     // The process's id names its main thread, the window's.
     errno = 0;
     const int nWindow = getpriority(PRIO_PROCESS, static_cast<id_t>(getpid()));
-    const int nNice = WorkerNice(errno == 0 ? nWindow : 0, nPriority);
+    const int nNice = WorkerNice(errno == 0 ? nWindow : 0, nPriority, bWindowWaits);
     errno = 0;
     const int nCurrent = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
     // Only lowering is asked for: an unprivileged thread could not come
@@ -458,7 +460,7 @@ void SetWorkerThreadPriority(int nPriority)
     if (errno == 0 && nNice > nCurrent)
         setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), nNice);
     // The class keeps the nice value; a thread already in it stays.
-    if (sched_getscheduler(0) == SCHED_OTHER)
+    if (bWindowWaits && sched_getscheduler(0) == SCHED_OTHER)
     {
         const sched_param param{};
         sched_setscheduler(0, SCHED_BATCH, &param);
@@ -494,7 +496,8 @@ void ExecuteBatchToGridThreadProc(BatchWorkerParams* pParams, CWndHandle hWnd)
     };
     // Raising a thread above the process's priority needs a privilege
     // Linux rarely grants, so only a lower query-thread priority is applied.
-    SetWorkerThreadPriority(host.GetWorkerFacts().nQueryThreadPriority);
+    const WorkerFacts facts = host.GetWorkerFacts();
+    SetWorkerThreadPriority(facts.nQueryThreadPriority, facts.bWindowWaits);
     try
     {
         // A batch opened asynchronously arrives executed; only its

@@ -44,21 +44,25 @@ constexpr int kThreadPriorityNormal = 0;
 // nice steps: 0 for normal and above (raising is not done), up to 19 for
 // idle.
 int NiceOfThreadPriority(int nPriority);
-// How many nice steps below the window's thread every worker runs at least:
-// twenty windows fetching at once still leave the window's thread the
-// processor first, as a foreground window's thread is favoured elsewhere.
+// How many nice steps below the window's thread every worker of a window
+// somebody sees runs at least: twenty windows fetching at once still leave
+// the window's thread the processor first, as a foreground window's thread
+// is favoured elsewhere.
 constexpr int kWorkerNiceBelowWindow = 10;
 // The nice value a worker of nPriority runs at, beside a window's thread
-// at windowNice: kWorkerNiceBelowWindow plus NiceOfThreadPriority below
-// it, 19 at most.
-int WorkerNice(int windowNice, int nPriority);
+// at windowNice: NiceOfThreadPriority below it, and kWorkerNiceBelowWindow
+// more where a window waits for the processor (bWindowWaits); 19 at most.
+int WorkerNice(int windowNice, int nPriority, bool bWindowWaits);
 // Lowers the calling thread to WorkerNice of the process's main thread
-// (the window's) and nPriority, and puts it in the batch scheduling class,
-// which never preempts a waking thread; it never raises the nice value.
-// Best effort: a refusal leaves the thread as it is. Not the idle class: a
+// (the window's) and nPriority; where a window waits it also puts it in the
+// batch scheduling class, which never preempts a waking thread. It never
+// raises the nice value. An unattended run (no window anybody sees) has
+// nothing to keep live: its workers stay at the program's own priority and
+// class, unless the connection's thread priority asks for lower. Best
+// effort: a refusal leaves the thread as it is. Not the idle class: a
 // worker holding a lock the window waits for could starve on a busy
 // machine.
-void SetWorkerThreadPriority(int nPriority);
+void SetWorkerThreadPriority(int nPriority, bool bWindowWaits);
 
 // Cell texts longer than this are kept whole in the results view and the
 // cell shows a reference to them.

@@ -192,7 +192,7 @@ void ExecuteBatchAndSaveThreadProc(SaveWorkerParams* pParams, CWndHandle hWnd)
         host.AppendBatchError(text.trimmed().isEmpty() ? kUnknownError : text,
                               connection ? connection->StatementStart() : 0);
     };
-    SetWorkerThreadPriority(facts.nQueryThreadPriority);
+    SetWorkerThreadPriority(facts.nQueryThreadPriority, facts.bWindowWaits);
     int nSavedBefore = 0;
     {
         CWindowLock lock(host);

@@ -300,7 +300,8 @@ void ExecuteBatchToTextThreadProc(BatchWorkerParams* pParams, CWndHandle hWnd)
     // A cancel that comes before a statement reaches the driver finds
     // nothing to cancel there; the statement is then not sent at all.
     const ADODB::ThreadStopCheck stopCheck([&host] { return host.IsStopped() != 0; });
-    SetWorkerThreadPriority(host.GetWorkerFacts().nQueryThreadPriority);
+    const WorkerFacts facts = host.GetWorkerFacts();
+    SetWorkerThreadPriority(facts.nQueryThreadPriority, facts.bWindowWaits);
     CTextRun run(params, connection);
 
     auto report = [&](const QString& text)

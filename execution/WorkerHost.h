@@ -50,6 +50,9 @@ struct WorkerFacts
     int nMaxRecords = 100;
     int nVisibleGridRows = 7;
     int nQueryThreadPriority = 0;
+    // Somebody sees the window, which the workers leave the processor to
+    // first (false in an unattended run).
+    bool bWindowWaits = true;
     bool bResultsInText = false;
     bool bMsdasqlProvider = false;
     bool bSybase15 = false;

@@ -15,6 +15,7 @@
 // except the joiners below, which only join and post.
 #include "querywindow/ChildFrame.h"
 
+#include "common/BackgroundJobs.h"
 #include "common/ComHelpers.h"
 #include "execution/FreedMemory.h"
 #include "explorer/SchemaView.h"
@@ -82,8 +83,9 @@ std::shared_ptr<ThreadEnding> JoinWithin(std::unique_ptr<std::jthread>& thread,
         return nullptr;
     }
     auto ending = std::make_shared<ThreadEnding>();
-    std::thread joiner(
-        [ending, owned = std::move(thread)]() mutable
+    // Joined by a helper made once, off this thread (BackgroundJobs.h).
+    PostBackgroundJob(
+        [ending, owned = std::shared_ptr<std::jthread>(std::move(thread))]() mutable
         {
             owned->join();
             owned.reset();
@@ -97,7 +99,6 @@ std::shared_ptr<ThreadEnding> JoinWithin(std::unique_ptr<std::jthread>& thread,
             if (onLateEnd)
                 onLateEnd();
         });
-    joiner.detach();
     if (CChildFrame::s_threadStopWaitForTest)
         return CChildFrame::s_threadStopWaitForTest(bound) ? nullptr : ending;
     std::unique_lock lock(ending->mutex);
@@ -218,7 +219,7 @@ void CChildFrame::ParkThreadObject(std::unique_ptr<std::jthread>& thread, bool b
         ADODB::CallDriverWithin(join, 1);
         return;
     }
-    std::thread(join).detach();
+    PostBackgroundJob(std::move(join));
 }
 
 void CChildFrame::StopAndJoinThreads()

@@ -514,10 +514,11 @@ void CChildFrame::StartBatchSplitter()
     {
         ParkThreadObject(m_pQueryThread);
         const int nPriority = m_nQueryThreadPriority;
+        const bool bWindowWaits = !CQryView::NobodySees();
         m_pQueryThread = std::make_unique<std::jthread>(
-            [this, nPriority]
+            [this, nPriority, bWindowWaits]
             {
-                SetWorkerThreadPriority(nPriority);
+                SetWorkerThreadPriority(nPriority, bWindowWaits);
                 SplitQueryBatchesThreadProc(this);
             });
         return;

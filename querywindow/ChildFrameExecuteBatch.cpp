@@ -141,7 +141,9 @@ BOOL CChildFrame::ExecuteBatch(const QString& batch, qsizetype nStart)
             // computes a whole result there): below the window, as the
             // workers that fetch.
             const int nPriority = m_nQueryThreadPriority;
-            m_pRecordset->SetAsyncThreadStart([nPriority] { SetWorkerThreadPriority(nPriority); });
+            const bool bWindowWaits = !CQryView::NobodySees();
+            m_pRecordset->SetAsyncThreadStart(
+                [nPriority, bWindowWaits] { SetWorkerThreadPriority(nPriority, bWindowWaits); });
             m_pRecordset->Open(m_strBatchText, m_pConnection, ADODB::adOpenForwardOnly,
                                ADODB::adLockReadOnly, ADODB::adCmdText | ADODB::adAsyncExecute);
             bResult = TRUE;

@@ -27,6 +27,10 @@ namespace
 {
 const QString kGridCaptionMark = QStringLiteral("Results grid #");
 const QString kMessagesCaption = QStringLiteral("Messages");
+
+// How much of a run's text the window keeps once the run has ended: more
+// than a printed title's line can show.
+constexpr qsizetype kRunTextKeptAfterRun = 4096;
 } // namespace
 
 LRESULT CChildFrame::OnTextBatchDone(WPARAM wParam, LPARAM lParam)
@@ -189,10 +193,20 @@ void CChildFrame::ClearRunState()
     m_bRunCatalogAnswered = false;
     m_strRunCatalogAnswer.clear();
     m_runCatalogList.reset();
-    // The last batch's text served the run alone (the window keeps the query
-    // text): a long script is not held twice until the next run.
+    // The last batch's text served the run alone: a long script is not held
+    // twice until the next run.
     m_batchParams.m_strBatch.clear();
     m_saveParams.m_strBatch.clear();
+    // Nor is the run's whole text: what reads it once the run has ended (the
+    // printed grid's title, drawn on one line; the export's default name)
+    // shows the start of it at most.
+    if (m_strQueryText.size() > kRunTextKeptAfterRun)
+    {
+        qsizetype nKept = kRunTextKeptAfterRun;
+        if (m_strQueryText.at(nKept - 1).isHighSurrogate())
+            --nKept;
+        m_strQueryText = m_strQueryText.left(nKept);
+    }
 }
 
 void CChildFrame::ReportCommandLineRunFailure(bool bStopped, bool bFailed)

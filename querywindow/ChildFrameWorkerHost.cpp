@@ -2,6 +2,7 @@
 // it: its run facts, flags, lock and texts, as CWorkerHost declares them.
 #include "querywindow/ChildFrame.h"
 
+#include "editor/QryView.h"
 #include "platform/ado/Ado.h"
 #include "platform/ado/DriverCall.h"
 
@@ -14,6 +15,7 @@ WorkerFacts CChildFrame::GetWorkerFacts() const
     facts.nMaxRecords = m_nMaxRecords;
     facts.nVisibleGridRows = m_nVisibleGridRows;
     facts.nQueryThreadPriority = m_nQueryThreadPriority;
+    facts.bWindowWaits = !CQryView::NobodySees();
     facts.bResultsInText = m_bResultsInText != 0;
     facts.bMsdasqlProvider = m_bMsdasqlProvider != 0;
     facts.bSybase15 = m_bSybase15 != 0;

@@ -7,6 +7,8 @@
 //      every row afterwards;
 //   -i of one-line scripts of 50 and 200 MB (one SELECT of the length of a
 //      literal that fills the line), saved to a CSV file;
+//   with t in --only, -i of one-line INSERTs of as many tuples as fill 50
+//      and 200 MB (the --mb sizes), the table holding every row afterwards;
 //   with s in --only, the -e scripts on a SQLite file as well, beside the
 //      sqlite3 shell reading the same file (sqlite3 -bail db ".read file");
 //      both without a sync at each commit (the driver's SyncPragma=OFF,
@@ -377,6 +379,53 @@ int main(int argc, char** argv)
             }
             Print("psql -f", what,
                   Measure(psqlPath, psqlArguments + QStringList{file}, environment, work));
+            QFile::remove(file);
+        }
+    if (only.contains(QLatin1String("t")))
+        for (const int mb : megabytes)
+        {
+            // One INSERT of as many tuples as fill the line, each about 62
+            // bytes: a dump's multi-row INSERT.
+            const QString file = work + QStringLiteral("/tuples%1.sql").arg(mb);
+            const QByteArray pad(48, 'x');
+            int count = 0;
+            WriteFile(file,
+                      [&](QFile& out)
+                      {
+                          const qint64 bytes = qint64(mb) * 1000000;
+                          QByteArray block("insert into s values ");
+                          qint64 written = 0;
+                          while (written + block.size() < bytes - 64)
+                          {
+                              ++count;
+                              block += (count > 1 ? ",(" : "(") + QByteArray::number(count) + ",'" +
+                                       pad + "')";
+                              if (block.size() >= (1 << 20))
+                              {
+                                  written += block.size();
+                                  out.write(block);
+                                  block.clear();
+                              }
+                          }
+                          block += ";";
+                          out.write(block);
+                      });
+            PrintFileSize(file);
+            const QString what = QStringLiteral("-i, one INSERT line, %1 MB").arg(mb);
+            for (const auto& [who, path] : programs)
+            {
+                PsqlValue(server, QStringLiteral("TRUNCATE s"));
+                Print(who, what,
+                      Measure(path,
+                              {QStringLiteral("-c"), connection, QStringLiteral("-i"), file,
+                               QStringLiteral("-o"), work + QStringLiteral("/out.csv")},
+                              environment, work));
+                checkRows(PsqlValue(server, QStringLiteral("SELECT count(*) FROM s")), count);
+            }
+            PsqlValue(server, QStringLiteral("TRUNCATE s"));
+            Print("psql -f", what,
+                  Measure(psqlPath, psqlArguments + QStringList{file}, environment, work));
+            checkRows(PsqlValue(server, QStringLiteral("SELECT count(*) FROM s")), count);
             QFile::remove(file);
         }
     return bAllOk ? 0 : 1;

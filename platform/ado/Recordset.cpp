@@ -259,7 +259,7 @@ void Recordset::Execute(const QString& source, long)
     }
 }
 
-void Recordset::RunStatement(const QString& text)
+void Recordset::RunStatement(const QString& text, bool counted)
 {
     // A driver would run the text only up to the NUL: a statement cut
     // short may do something else entirely (a DELETE without its WHERE).
@@ -268,7 +268,7 @@ void Recordset::RunStatement(const QString& text)
             *m_core->errors, detail::DB_E_ERRORSINCOMMAND, {},
             QStringLiteral("The statement holds a NUL character (U+0000), which would end it "
                            "early; remove it and run the statement again."));
-    const detail::DriverText sent(text, m_statement->Traits().narrowCalls);
+    const detail::DriverText sent(text, m_statement->Traits().narrowCalls, counted);
     if (!sent.IsSendable())
         detail::RaiseProviderError(*m_core->errors, detail::DB_E_ERRORSINCOMMAND, {},
                                    detail::UnsendableText(QStringLiteral("statement")));
@@ -299,7 +299,7 @@ void Recordset::RunBatchStatement()
     const QString text = m_batch->Prepare();
     try
     {
-        RunStatement(text);
+        RunStatement(text, m_batch->Counted());
     }
     catch (...)
     {

@@ -175,7 +175,9 @@ private:
 
     void Execute(const QString& source, long options);
     // Executes text on the recordset's statement and takes its first result.
-    void RunStatement(const QString& text);
+    // counted: the text is read in place from a longer one (no NUL after
+    // it; StatementBatch::Counted).
+    void RunStatement(const QString& text, bool counted = false);
     // Runs the current statement of m_batch.
     void RunBatchStatement();
     void CompleteAsync(long options);

@@ -9,6 +9,7 @@
 #include "tests/ado/ConnectionTestSupport.h"
 
 #include "platform/ado/ValueText.h"
+#include "platform/ado/detail/PgSession.h"
 #include "tests/support/ClientCsv.h"
 
 namespace
@@ -378,3 +379,29 @@ TEST_F(PgStatementRunTest, ALineCommentEndsAtACarriageReturn)
 }
 
 } // namespace
+
+// A statement is worded for a message only when it is refused, and then by
+// its first line: the statements that run copy none of their text for it,
+// however long they are (a one-line script of hundreds of megabytes would
+// otherwise be copied whole several times a statement).
+TEST_F(PgStatementRunTest, AStatementIsWordedForAMessageOnlyWhenRefusedAndByItsFirstLine)
+{
+    const QString literal(1 << 20, u'x');
+    const qsizetype before = ADODB::detail::StatementHeadCharacters();
+    EXPECT_EQ(Value(m_connection,
+                    QStringLiteral("INSERT INTO lexrun.notes(t) VALUES ('a');\nSELECT length('") +
+                        literal + QStringLiteral("');\n")),
+              QStringLiteral("1048576"));
+    EXPECT_EQ(ADODB::detail::StatementHeadCharacters() - before, 0);
+
+    // Refused once it ran, with a long second line: only the first is read.
+    const QString first = QStringLiteral("SELECT set_config('client_encoding', 'LATIN1', false)");
+    const QString error =
+        RunBatch(m_connection, first + QStringLiteral("\n, length('") + literal +
+                                   QStringLiteral("');\nINSERT INTO lexrun.notes(t) VALUES "
+                                                  "('after');\n"));
+    EXPECT_TRUE(error.contains(QStringLiteral("The statement ") + first + QStringLiteral("...")))
+        << error.left(400).toStdString();
+    EXPECT_EQ(ADODB::detail::StatementHeadCharacters() - before, first.size());
+    EXPECT_EQ(Notes(), QStringLiteral("a"));
+}

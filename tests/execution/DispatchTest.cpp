@@ -307,7 +307,10 @@ TEST_F(DispatchTest, ProviderMessagesCountOnlyWhileARunGoes)
     EXPECT_EQ(WindowMessages(window), QString());
 }
 
-TEST(WorkerPriorityTest, WorkersRunBelowTheWindowsThreadInTheBatchClassAndAreNeverRaised)
+// Where a window waits for the processor a worker runs ten steps below its
+// thread and in the batch class; in an unattended run only the connection's
+// thread priority lowers it, and its class stays the program's.
+TEST(WorkerPriorityTest, WorkersRunBelowTheWindowsThreadOnlyWhereAWindowWaitsAndAreNeverRaised)
 {
     struct Case
     {
@@ -317,27 +320,29 @@ TEST(WorkerPriorityTest, WorkersRunBelowTheWindowsThreadInTheBatchClassAndAreNev
     const Case cases[] = {
         {kThreadPriorityIdle, 29}, {-2, 20}, {-1, 15}, {0, 10}, {1, 10}, {2, 10}, {15, 10}};
     const int nWindow = getpriority(PRIO_PROCESS, static_cast<id_t>(getpid()));
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.priority);
-        EXPECT_EQ(WorkerNice(0, c.priority), std::min(c.belowWindow, 19));
-        EXPECT_EQ(WorkerNice(5, c.priority), std::min(5 + c.belowWindow, 19));
-        int nNiceAfter = -100;
-        int nClassAfter = -1;
-        const int nNiceBefore = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
-        std::thread(
-            [&]
-            {
-                SetWorkerThreadPriority(c.priority);
-                nNiceAfter = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
-                nClassAfter = sched_getscheduler(0);
-            })
-            .join();
-        // A new thread starts at its creator's nice value; only lowering
-        // takes effect.
-        EXPECT_EQ(nNiceAfter, std::max(nNiceBefore, std::min(nWindow + c.belowWindow, 19)));
-        EXPECT_EQ(nClassAfter, SCHED_BATCH);
-    }
+    for (const bool bWindowWaits : {true, false})
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(testing::Message() << c.priority << (bWindowWaits ? " window" : " none"));
+            const int below = c.belowWindow - (bWindowWaits ? 0 : kWorkerNiceBelowWindow);
+            EXPECT_EQ(WorkerNice(0, c.priority, bWindowWaits), std::min(below, 19));
+            EXPECT_EQ(WorkerNice(5, c.priority, bWindowWaits), std::min(5 + below, 19));
+            int nNiceAfter = -100;
+            int nClassAfter = -1;
+            const int nNiceBefore = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+            std::thread(
+                [&]
+                {
+                    SetWorkerThreadPriority(c.priority, bWindowWaits);
+                    nNiceAfter = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+                    nClassAfter = sched_getscheduler(0);
+                })
+                .join();
+            // A new thread starts at its creator's nice value; only lowering
+            // takes effect.
+            EXPECT_EQ(nNiceAfter, std::max(nNiceBefore, std::min(nWindow + below, 19)));
+            EXPECT_EQ(nClassAfter, bWindowWaits ? SCHED_BATCH : SCHED_OTHER);
+        }
     // The window's own thread is left as it was.
     EXPECT_EQ(getpriority(PRIO_PROCESS, static_cast<id_t>(getpid())), nWindow);
     EXPECT_EQ(sched_getscheduler(0), SCHED_OTHER);

@@ -1,6 +1,7 @@
 // An editor text of millions of characters is read for a run in slices:
-// the run gets the whole text, as toPlainText gives it, and a cancel while
-// it is read ends the run as a cancelled one.
+// the run gets the whole text, as toPlainText gives it, and keeps only its
+// start once it has ended; a cancel while it is read ends the run as a
+// cancelled one.
 #include "tests/execution/ExecuteWindowFixture.h"
 #include "tests/support/ChildFrameStateAccess.h"
 
@@ -29,10 +30,25 @@ TEST_F(LongScriptTest, RunTakesTheWholeLongTextOfTheEditor)
     CChildFrame* window = OpenWindow(QStringLiteral("DSN=OvExecute"));
     ASSERT_NE(window, nullptr);
     const QString script = LongScript();
-    ASSERT_TRUE(Run(window, script, 60000));
-    EXPECT_EQ(WindowStateOf(*window).m_strQueryText,
-              QString(script).replace(QChar::Nbsp, QLatin1Char(' ')));
-    EXPECT_EQ(WindowStateOf(*window).m_strStatusText, QStringLiteral("Query batch completed"));
+    const QString expected = QString(script).replace(QChar::Nbsp, QLatin1Char(' '));
+    CChildFrameState& state = WindowStateOf(*window);
+    StartRun(window, script);
+    QString taken;
+    while (state.m_bRunning && taken.isEmpty())
+    {
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+        for (const QString* batch : {&state.m_strBatchText, &state.m_batchParams.m_strBatch})
+            if (!batch->isEmpty())
+                taken = state.m_strQueryText;
+    }
+    ASSERT_TRUE(WaitForEnd(window, 60000));
+    // Compared whole, not printed: millions of characters.
+    EXPECT_TRUE(taken == expected) << taken.size() << " characters taken";
+    // Once the run has ended the window keeps only the start of its text
+    // (for the printed title and the export's name), not a second copy of
+    // the editor's millions of characters.
+    EXPECT_EQ(state.m_strQueryText, expected.left(4096));
+    EXPECT_EQ(state.m_strStatusText, QStringLiteral("Query batch completed"));
     EXPECT_FALSE(WindowStateOf(*window).m_pQryView->isReadOnly());
 }
 
@@ -114,9 +130,9 @@ TEST_F(LongScriptTest, ALongTextIsRunAsItIsWithoutACopyOfItsBatch)
     EXPECT_EQ(state.m_batchParams.m_nEditorPos, lead.size());
     ASSERT_TRUE(WaitForEnd(window, 60000));
     EXPECT_EQ(state.m_strStatusText, QStringLiteral("Query batch completed"));
-    // Compared whole, not printed: millions of characters.
-    EXPECT_TRUE(state.m_strQueryText ==
-                QString(script).replace(QChar::Nbsp, QLatin1Char(' ')).trimmed());
+    // The start of the text the run took, as it was trimmed for the run.
+    EXPECT_EQ(state.m_strQueryText,
+              QString(script).replace(QChar::Nbsp, QLatin1Char(' ')).trimmed().left(4096));
 }
 
 } // namespace

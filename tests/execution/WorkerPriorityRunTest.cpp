@@ -8,6 +8,7 @@
 #include "tests/support/EventWait.h"
 #include "tests/support/ThreadState.h"
 
+#include "editor/QryView.h"
 #include "results/ExportOptions.h"
 
 #include <QDir>
@@ -217,4 +218,41 @@ TEST_F(WorkerPriorityRunTest, EachOutputWorkerRunsBelowTheWindowInTheBatchClassW
         ASSERT_TRUE(WaitForEnd(window, 60000));
         ExpectBatchClassBelowWindow(read);
     }
+}
+
+// In a run nobody sees (a command-line run without a display) no window
+// waits for the processor: the worker that fetches runs at the program's own
+// nice value and scheduling class, not below it.
+TEST_F(WorkerPriorityRunTest, AnUnattendedRunsWorkerRunsAtTheProgramsOwnPriority)
+{
+    CChildFrame* window = OpenWindow(QStringLiteral("DSN=OvExecute;StepAPI=1"));
+    ASSERT_NE(window, nullptr);
+    CChildFrameState& state = WindowStateOf(*window);
+    struct Unattended
+    {
+        Unattended() { CQryView::SetNobodySees(true); }
+        ~Unattended() { CQryView::SetNobodySees(false); }
+    };
+    Scheduling read;
+    {
+        const Unattended unattended;
+        StartRun(window, testsupport::CountTo(5000000));
+        QElapsedTimer waited;
+        waited.start();
+        while (!read.bRead && state.m_bRunning &&
+               waited.elapsed() < testsupport::SlowBuildBound(60000))
+        {
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+            if (state.m_bSplitting || !state.m_pQueryThread ||
+                CpuMilliseconds(*state.m_pQueryThread) < 50)
+                continue;
+            read = ReadScheduling(KernelIdOf(*state.m_pQueryThread));
+        }
+        window->OnCancelQuery();
+        ASSERT_TRUE(WaitForEnd(window, 60000));
+    }
+    ASSERT_TRUE(read.bRead);
+    EXPECT_EQ(read.nNice, WindowNice());
+    EXPECT_EQ(read.nPolicy, SCHED_OTHER);
+    EXPECT_EQ(read.nClass, SCHED_OTHER);
 }

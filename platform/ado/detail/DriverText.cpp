@@ -1,9 +1,13 @@
 #include "platform/ado/detail/DriverText.h"
 
+#include <limits>
+
 namespace ADODB::detail
 {
 
-DriverText::DriverText(const QString& text, bool narrow) : m_bNarrow(narrow)
+DriverText::DriverText(const QString& text, bool narrow, bool counted)
+    : m_bNarrow(narrow),
+      m_bCounted(counted && !narrow && text.size() <= std::numeric_limits<SQLINTEGER>::max())
 {
     if (!m_bNarrow)
     {
@@ -24,7 +28,15 @@ SQLCHAR* DriverText::Narrow() const
 
 SQLWCHAR* DriverText::Wide() const
 {
+    // utf16() would copy a text read in place to end it with a NUL.
+    if (m_bCounted)
+        return reinterpret_cast<SQLWCHAR*>(const_cast<QChar*>(m_wide.constData()));
     return ToSqlWChar(m_wide);
+}
+
+SQLINTEGER DriverText::WideLength() const
+{
+    return m_bCounted ? static_cast<SQLINTEGER>(m_wide.size()) : SQL_NTS;
 }
 
 QString UnsendableText(const QString& what)
@@ -40,7 +52,7 @@ SQLRETURN ExecDirect(SQLHSTMT stmt, const DriverText& text)
 {
     if (text.IsNarrow())
         return SQLExecDirect(stmt, text.Narrow(), SQL_NTS);
-    return SQLExecDirectW(stmt, text.Wide(), SQL_NTS);
+    return SQLExecDirectW(stmt, text.Wide(), text.WideLength());
 }
 
 } // namespace ADODB::detail

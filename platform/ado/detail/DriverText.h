@@ -25,7 +25,11 @@ namespace ADODB::detail
 class DriverText
 {
 public:
-    DriverText(const QString& text, bool narrow);
+    // counted: the text is read in place from a longer one and ends with no
+    // NUL (QString::fromRawData); the wide calls get it with its length in
+    // characters, without a copy. Only for a driver that counts a wide
+    // length in characters, as ODBC says (psqlODBC).
+    DriverText(const QString& text, bool narrow, bool counted = false);
 
     bool IsNarrow() const { return m_bNarrow; }
     // Whether the driver gets the text's characters exactly.
@@ -34,11 +38,14 @@ public:
     // ones; each lives as long as this object.
     SQLCHAR* Narrow() const;
     SQLWCHAR* Wide() const;
+    // The wide text's length for the driver: SQL_NTS unless counted.
+    SQLINTEGER WideLength() const;
 
 private:
     QString m_wide;
     QByteArray m_narrow;
     bool m_bNarrow = false;
+    bool m_bCounted = false;
     bool m_bValid = true;
 };
 

@@ -157,7 +157,9 @@ inline SQLWCHAR* ToSqlWChar(const QString& text)
 // whether an explicit length of a wide text counts bytes or characters, and
 // one that reads bytes as characters reads past the text. A terminated text
 // ends at its first U+0000, so a text holding one would reach the driver cut
-// short; its callers refuse it instead (see HoldsNul).
+// short; its callers refuse it instead (see HoldsNul). The one exception is
+// a psqlODBC statement read in place from its script (DriverText), which
+// has no NUL after it: that driver counts a wide length in characters.
 inline bool HoldsNul(const QString& text)
 {
     return text.contains(QChar(0));

@@ -5,6 +5,7 @@
 #include "platform/ado/detail/PgClientEncoding.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace ADODB::detail
 {
@@ -20,21 +21,31 @@ constexpr SQLINTEGER kUseDeclareFetchAttribute = 65539;
 // the '?' is inside the constant (none).
 const QString kSettingProbe = QStringLiteral("SELECT 'a\\'?'");
 
+std::atomic<qsizetype> g_headCharacters{0};
+
 // The statement as the user will recognise it in a message: its first line,
-// shortened.
-QString StatementHead(const QString& text)
+// shortened. Read through a view: only the head is copied, so wording a
+// refusal of a statement of hundreds of megabytes costs no more than one of
+// a line.
+QString StatementHead(QStringView text)
 {
-    QString head = text.section(u'\n', 0, 0).trimmed();
+    const qsizetype lineEnd = text.indexOf(u'\n');
+    QStringView head = (lineEnd < 0 ? text : text.first(lineEnd)).trimmed();
+    const bool more = head.size() < text.trimmed().size();
     constexpr qsizetype kMost = 80;
-    if (head.size() > kMost || head.size() < text.trimmed().size())
+    QString worded;
+    if (head.size() > kMost || more)
     {
         // Never between the halves of a surrogate pair.
         qsizetype cut = std::min(head.size(), kMost);
         if (cut < head.size() && head[cut].isLowSurrogate())
             --cut;
-        head = head.left(cut) + QStringLiteral("...");
+        worded = head.first(cut).toString() + QStringLiteral("...");
     }
-    return head;
+    else
+        worded = head.toString();
+    g_headCharacters += std::min(head.size(), kMost);
+    return worded;
 }
 
 [[noreturn]] void RaiseRefused(ConnectionCore& core, const char* sqlState, const QString& message)
@@ -52,6 +63,11 @@ bool HasSqlState(const Errors& errors, const QString& sqlState)
 }
 
 } // namespace
+
+qsizetype StatementHeadCharacters()
+{
+    return g_headCharacters;
+}
 
 PgSessionState StartPgSession(SQLHDBC dbc)
 {
@@ -144,31 +160,41 @@ QString PgBatch::Prepare()
                                     "travel between this program and the server, which the ODBC "
                                     "driver cannot carry (statement: %1). Use COPY with a file "
                                     "the server reads or writes, or psql's \\copy.")
-                         .arg(StatementHead(StatementText(m_lexer.Text(), m_statement))));
-    const QStringView statement =
-        QStringView(m_lexer.Text())
-            .sliced(m_statement.textBegin, m_statement.textEnd - m_statement.textBegin);
+                         .arg(StatementHead(Statement())));
+    const QStringView statement = Statement();
     if (m_core->pg.libpq)
         // A change made while the statement before was read (a function
         // called by a fetch) is caught before anything more is sent.
-        RefuseMovedEncoding(QStringLiteral("What ran before the statement %1 (not sent)")
-                                .arg(StatementHead(statement.toString())));
+        RefuseMovedEncoding(
+            [statement]
+            {
+                return QStringLiteral("What ran before the statement %1 (not sent)")
+                    .arg(StatementHead(statement));
+            });
     else if (const std::optional<QString> encoding = ClientEncodingChange(statement))
         // Without the server's reports only the statement's text can tell.
         RaiseRefused(
             *m_core, "0A000",
             ClientEncodingRefusal(
-                *encoding,
-                QStringLiteral("The statement %1").arg(StatementHead(statement.toString()))));
-    // Written into the storage the statement before used: a script of many
-    // short statements allocates no text for each. The copy returned shares
-    // it, and is let go before the next statement is written.
-    m_sent.resize(0);
-    m_sent.append(QStringView(m_lexer.Text())
-                      .sliced(m_statement.textBegin, m_statement.textEnd - m_statement.textBegin));
-    if (m_statement.endsInLineComment)
+                *encoding, QStringLiteral("The statement %1").arg(StatementHead(statement))));
+    // Read in place from the script: a statement of hundreds of megabytes
+    // is not held twice while it is sent, and a script of many short ones
+    // allocates no text for each. psqlODBC takes a wide text's length in
+    // characters, as ODBC says. Only a statement that ends in a line comment
+    // needs a line end the script may not have after it: written into the
+    // storage the statement before used, shared by the copy returned and let
+    // go before the next statement is written.
+    m_bCounted = !m_statement.endsInLineComment;
+    QString text;
+    if (m_bCounted)
+        text = QString::fromRawData(statement.data(), statement.size());
+    else
+    {
+        m_sent.resize(0);
+        m_sent.append(statement);
         m_sent += u'\n';
-    const QString text = m_sent;
+        text = m_sent;
+    }
     std::lock_guard lock(m_core->lock);
     PgSessionState& pg = m_core->pg;
     const bool cursor = pg.declareFetch && m_statement.query;
@@ -184,11 +210,17 @@ void PgBatch::Completed()
 {
     TrackTransaction(true);
     if (m_core->pg.libpq)
-        RefuseMovedEncoding(QStringLiteral("The statement %1")
-                                .arg(StatementHead(StatementText(m_lexer.Text(), m_statement))));
+        RefuseMovedEncoding(
+            [this] { return QStringLiteral("The statement %1").arg(StatementHead(Statement())); });
 }
 
-void PgBatch::RefuseMovedEncoding(const QString& what)
+QStringView PgBatch::Statement() const
+{
+    return QStringView(m_lexer.Text())
+        .sliced(m_statement.textBegin, m_statement.textEnd - m_statement.textBegin);
+}
+
+void PgBatch::RefuseMovedEncoding(const std::function<QString()>& what)
 {
     // Read on the thread that ran the statement, once the driver is done
     // with the connection: the library changes the value only while it
@@ -217,7 +249,7 @@ void PgBatch::RefuseMovedEncoding(const QString& what)
             SQLExecDirectW(restore.Get(), ToSqlWChar(text), SQL_NTS);
         }
     }
-    RaiseRefused(*m_core, "0A000", ClientEncodingSetBack(*encoding, what));
+    RaiseRefused(*m_core, "0A000", ClientEncodingSetBack(*encoding, what()));
 }
 
 void PgBatch::Failed()

@@ -6,12 +6,11 @@
 // as the session has it then (asked only where a backslash in the text
 // ahead can make the two settings lex it differently): psqlODBC keeps the
 // value the server reports (on connect, and whenever a SET, a role or
-// database setting or a ROLLBACK changes it) and answers a parameter count for an unexecuted statement from
-// its own scan of the text, which follows that value, so one such count on a
-// scratch statement tells the setting without sending anything. The scratch
-// statement is made once per connection and prepared again for each
-// question (a new prepare drops the count the driver kept from the last
-// one): making a statement handle costs the driver more than the count.
+// database setting or a ROLLBACK changes it) and answers a parameter count for an unexecuted
+// statement from its own scan of the text, which follows that value, so one such count on a scratch
+// statement tells the setting without sending anything. The scratch statement is made once per
+// connection and prepared again for each question (a new prepare drops the count the driver kept
+// from the last one): making a statement handle costs the driver more than the count.
 //
 // The driver reads a query through a cursor of its own (UseDeclareFetch) so
 // that a large result never sits whole in memory; a statement the cursor
@@ -42,6 +41,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -77,6 +77,11 @@ PgSessionState StartPgSession(SQLHDBC dbc);
 // kept between calls, made here when empty.
 bool StandardConformingStrings(SQLHDBC dbc, OdbcHandle& probe);
 
+// How many characters of statement text the process has copied so far to
+// word a refusal: only a refused statement's first line, never a statement
+// that runs. For tests.
+qsizetype StatementHeadCharacters();
+
 // After a statement or a fetch failed with the records: where the server
 // reported an error, ends the transaction psqlODBC opened for its cursor
 // under autocommit, unless a transaction block of the user's (or ADO's own,
@@ -99,6 +104,7 @@ public:
     // set for it. Raises, sending nothing, for a statement the driver
     // cannot run.
     QString Prepare() override;
+    bool Counted() const override { return m_bCounted; }
     qsizetype Start() const override { return m_statement.textBegin; }
     // The current statement's outcome: Completed once it ran, Failed inside
     // the handler of its error (it raises a clearer error where there is
@@ -110,13 +116,18 @@ private:
     void TrackTransaction(bool succeeded);
     // Where the server reports a client encoding other than UTF-8, sets it
     // back and raises the refusal naming what moved it.
-    void RefuseMovedEncoding(const QString& what);
+    // what words the statement for the message, called only when refusing.
+    void RefuseMovedEncoding(const std::function<QString()>& what);
+    // The current statement's text, as psql would send it but its ';'.
+    QStringView Statement() const;
 
     std::shared_ptr<ConnectionCore> m_core;
     PgStatementLexer m_lexer;
     PgStatement m_statement;
-    // The text sent for the current statement.
+    // The text sent for the current statement, where it could not be read
+    // in place (m_bCounted false).
     QString m_sent;
+    bool m_bCounted = false;
 };
 
 } // namespace ADODB::detail

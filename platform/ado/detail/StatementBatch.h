@@ -27,6 +27,10 @@ public:
     // The text to send for the current statement. Raises, sending nothing,
     // for a statement the driver cannot run.
     virtual QString Prepare() = 0;
+    // Whether the text Prepare gave last is read in place from the batch's
+    // text (QString::fromRawData, valid while the batch lives): it ends with
+    // no NUL, so it goes to the driver with its length.
+    virtual bool Counted() const { return false; }
     // Where the current statement's first token stands in the text.
     virtual qsizetype Start() const = 0;
     // The current statement's outcome: Completed once it ran, Failed inside
