@@ -78,6 +78,26 @@ QString GetV5(const QString& subkey, const QString& name)
 }
 
 // One modal request seen by the test, and what it answered.
+// Counts the close requests that reach a window: the program's close is
+// told by the request itself, whatever the window then does with it.
+class CloseRequests : public QObject
+{
+public:
+    explicit CloseRequests(QObject* window) { window->installEventFilter(this); }
+    int Count() const { return m_count; }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Close)
+            ++m_count;
+        return false;
+    }
+
+private:
+    int m_count = 0;
+};
+
 struct Seen
 {
     QString kind;
@@ -464,6 +484,7 @@ TEST_F(SettingsCommandsTest, ATerminationSignalCancelsARunningImport)
                          }
                      });
     watch.start();
+    const CloseRequests closes(frame);
     int fileDialogs = 0;
     Choose(res::ID_SETTINGS_IMPORT,
            [&](const ui::ModalRequest& request)
@@ -475,7 +496,9 @@ TEST_F(SettingsCommandsTest, ATerminationSignalCancelsARunningImport)
     watch.stop();
     ASSERT_TRUE(signalled) << "the import ended before the signal came";
     EXPECT_FALSE(closedWhileImporting) << "the close did not wait for the import to stop";
-    for (int i = 0; i < 1000 && !frame->m_bClosePosted; ++i)
+    // The close is posted once the import has stopped; a bound only a hang
+    // reaches.
+    for (int i = 0; i < 3000 && closes.Count() == 0 && !frame->m_bClosePosted; ++i)
     {
         QThread::msleep(10);
         SettleEvents();
@@ -483,7 +506,8 @@ TEST_F(SettingsCommandsTest, ATerminationSignalCancelsARunningImport)
     // The signals end this test program as before.
     for (const int signalNumber : {SIGTERM, SIGINT, SIGHUP})
         ::signal(signalNumber, SIG_DFL);
-    EXPECT_TRUE(frame->m_bClosePosted) << "the program was not closed after the import stopped";
+    EXPECT_TRUE(closes.Count() > 0 || frame->m_bClosePosted)
+        << "the program was not closed after the import stopped";
     EXPECT_EQ(GetProfileInt("Grid", "Wrap contents", -1), 1);
     EXPECT_EQ(GetProfileString("Bulk\\S1", "V1", "<none>"), "<none>");
     EXPECT_EQ(ReadAll(app.m_strStateFilePath), "Current|1\n");

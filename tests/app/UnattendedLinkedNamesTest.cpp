@@ -201,7 +201,9 @@ TEST_F(UnattendedLinkedNamesTest, AnOutputOrLogThroughALinkLandsWhereItsNameLead
         EXPECT_NE(written, mine) << "nothing was written where the name leads";
         EXPECT_FALSE(written.isEmpty()) << "nothing was written where the name leads";
         if (!c.untouched.isEmpty())
+        {
             EXPECT_EQ(ReadWholeFile(c.untouched), mine) << "another file of the user's changed";
+        }
         EXPECT_EQ(ReadWholeFile(database), before) << "the database changed";
         QFile::remove(work + "/out.csv");
     }

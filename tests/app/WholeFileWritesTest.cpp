@@ -395,9 +395,13 @@ TEST_F(WholeFileWritesTest, AWriteThatFailsLeavesTheOldFileAndIsSaid)
                     said.contains(kDiskFull))
             << said.toStdString();
         if (told.status != -1)
+        {
             EXPECT_EQ(told.status, 1) << said.toStdString();
+        }
         if (c.bKeepsOld)
+        {
             EXPECT_EQ(ReadWholeFile(path), c.oldBytes);
+        }
         EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System),
                   QStringList{QLatin1String(c.file)});
     }
