@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -152,6 +153,11 @@ ScopedModalScript::~ScopedModalScript()
 
 int main(int argc, char** argv)
 {
+    // The program's code runs in this process as it runs in the program,
+    // which ignores SIGPIPE from its start: libpq's cancel writes to a
+    // server that may have hung up, and that write must fail, not end the
+    // test program. Programs a test starts get it back at its default.
+    ::signal(SIGPIPE, SIG_IGN);
     // The environment must be in place before Qt or any layer reads it.
     QTemporaryDir home(QDir::tempPath() + "/ovado61-test-XXXXXX");
     if (!home.isValid())
