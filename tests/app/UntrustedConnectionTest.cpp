@@ -41,25 +41,6 @@
 namespace
 {
 // A socket listening at socketPath, or -1 when one cannot be had there.
-int ListenOnUnixSocket(const QString& socketPath)
-{
-    const QByteArray path = QFile::encodeName(socketPath);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (path.size() >= static_cast<qsizetype>(sizeof address.sun_path))
-        return -1;
-    std::memcpy(address.sun_path, path.constData(), path.size());
-    const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (listener < 0)
-        return -1;
-    if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(listener, 4) != 0)
-    {
-        ::close(listener);
-        return -1;
-    }
-    return listener;
-}
 
 using RunResult = testsupport::UnattendedResult;
 using testsupport::ReadWholeFile;
@@ -206,14 +187,14 @@ public:
                                 std::string switchData = "abcdefghijklmnopqrst")
         : m_login{std::move(handshakePlugin), std::move(plugin), std::move(switchData)}
     {
-        Start(ListenOnUnixSocket(socketPath));
+        Start(testsupport::ListenOnUnixSocket(socketPath));
     }
 
     // On 127.0.0.1 when tcp, else on the socket path.
     PluginAskingServer(FakeLogin login, bool tcp, const QString& socketPath)
         : m_login(std::move(login))
     {
-        Start(tcp ? ListenOnLoopback(m_port) : ListenOnUnixSocket(socketPath));
+        Start(tcp ? ListenOnLoopback(m_port) : testsupport::ListenOnUnixSocket(socketPath));
     }
 
     ~PluginAskingServer()
@@ -407,7 +388,7 @@ public:
                     std::string asked)
         : m_real(std::move(realSocket)), m_marker(std::move(marker)), m_asked(std::move(asked))
     {
-        m_listener = ListenOnUnixSocket(socketPath);
+        m_listener = testsupport::ListenOnUnixSocket(socketPath);
         if (m_listener < 0)
             return;
         m_ready = true;
@@ -447,35 +428,6 @@ private:
         return packet + payload;
     }
 
-    static bool SendAll(int fd, const std::string& bytes)
-    {
-        for (std::size_t done = 0; done < bytes.size();)
-        {
-            const ssize_t sent = ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
-            if (sent <= 0)
-                return false;
-            done += static_cast<std::size_t>(sent);
-        }
-        return true;
-    }
-
-    static int ConnectTo(const QString& socketPath)
-    {
-        const QByteArray path = QFile::encodeName(socketPath);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        if (path.size() >= static_cast<qsizetype>(sizeof address.sun_path))
-            return -1;
-        std::memcpy(address.sun_path, path.constData(), path.size());
-        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
-        {
-            ::close(fd);
-            return -1;
-        }
-        return fd;
-    }
-
     std::string FileRequest()
     {
         ++m_requests;
@@ -496,14 +448,15 @@ private:
             }
             // The end of the file: an OK packet (no rows, no warnings).
             m_sendingFile = false;
-            return SendAll(client, Packet(static_cast<unsigned char>(sequence + 1),
-                                          std::string("\x00\x00\x00\x02\x00\x00\x00", 7)));
+            return testsupport::SendWhole(client,
+                                          Packet(static_cast<unsigned char>(sequence + 1),
+                                                 std::string("\x00\x00\x00\x02\x00\x00\x00", 7)));
         }
         const bool command = sequence == 0 && !payload.empty();
         const char kind = command ? payload[0] : 0;
         const bool marked = command && payload.find(m_marker) != std::string::npos;
         if (marked && kind == '\x03') // COM_QUERY
-            return SendAll(client, FileRequest());
+            return testsupport::SendWhole(client, FileRequest());
         if (marked && kind == '\x16') // COM_STMT_PREPARE
         {
             m_prepared = true;
@@ -511,7 +464,7 @@ private:
             for (int i = 0; i < 4; ++i)
                 ok += static_cast<char>((kStatementId >> (8 * i)) & 0xff);
             ok += std::string(7, '\0'); // no columns, no parameters, no warnings
-            return SendAll(client, Packet(1, ok));
+            return testsupport::SendWhole(client, Packet(1, ok));
         }
         const bool ours = payload.size() >= 5 &&
                           static_cast<unsigned char>(payload[1]) == (kStatementId & 0xff) &&
@@ -520,17 +473,18 @@ private:
         if (command && kind == '\x17' && m_prepared && (ours || direct)) // COM_STMT_EXECUTE
         {
             m_prepared = false;
-            return SendAll(client, FileRequest());
+            return testsupport::SendWhole(client, FileRequest());
         }
         if (command && (kind == '\x19' || kind == '\x1a') && ours) // COM_STMT_CLOSE/RESET
             return kind == '\x19' ||
-                   SendAll(client, Packet(1, std::string("\x00\x00\x00\x02\x00\x00\x00", 7)));
-        return SendAll(server, Packet(sequence, payload));
+                   testsupport::SendWhole(
+                       client, Packet(1, std::string("\x00\x00\x00\x02\x00\x00\x00", 7)));
+        return testsupport::SendWhole(server, Packet(sequence, payload));
     }
 
     void Talk(int client)
     {
-        const int server = ConnectTo(m_real);
+        const int server = testsupport::ConnectToUnixSocket(m_real);
         if (server < 0)
             return;
         std::string pending;
@@ -565,7 +519,8 @@ private:
             if (polls[1].revents & (POLLIN | POLLHUP))
             {
                 const ssize_t got = ::recv(server, buffer, sizeof buffer, 0);
-                if (got <= 0 || !SendAll(client, std::string(buffer, std::size_t(got))))
+                if (got <= 0 ||
+                    !testsupport::SendWhole(client, std::string(buffer, std::size_t(got))))
                     break;
             }
         }

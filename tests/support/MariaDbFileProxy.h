@@ -20,6 +20,59 @@
 namespace testsupport
 {
 
+// A Unix socket listening at socketPath, or -1.
+inline int ListenOnUnixSocket(const QString& socketPath)
+{
+    const QByteArray path = QFile::encodeName(socketPath);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= static_cast<qsizetype>(sizeof address.sun_path))
+        return -1;
+    std::memcpy(address.sun_path, path.constData(), path.size());
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (listener < 0)
+        return -1;
+    if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(listener, 4) != 0)
+    {
+        ::close(listener);
+        return -1;
+    }
+    return listener;
+}
+
+// A connection to the Unix socket at socketPath, or -1.
+inline int ConnectToUnixSocket(const QString& socketPath)
+{
+    const QByteArray path = QFile::encodeName(socketPath);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= static_cast<qsizetype>(sizeof address.sun_path))
+        return -1;
+    std::memcpy(address.sun_path, path.constData(), path.size());
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+    {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Sends every byte, without SIGPIPE; false when the peer went.
+inline bool SendWhole(int fd, const std::string& bytes)
+{
+    for (std::size_t done = 0; done < bytes.size();)
+    {
+        const ssize_t sent = ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+        if (sent <= 0)
+            return false;
+        done += static_cast<std::size_t>(sent);
+    }
+    return true;
+}
+
+
 // A hostile MariaDB server made of a real one: a Unix socket that passes
 // everything between a client and the real server, but rewrites the
 // server's request for a local file (a packet starting with 0xFB) to ask
@@ -30,7 +83,7 @@ public:
     FileSwappingProxy(const QString& socketPath, QString realSocket, std::string asked)
         : m_real(std::move(realSocket)), m_asked(std::move(asked))
     {
-        m_listener = ListenOn(socketPath);
+        m_listener = ListenOnUnixSocket(socketPath);
         if (m_listener < 0)
             return;
         m_ready = true;
@@ -50,55 +103,6 @@ public:
     int Swaps() const { return m_swaps.load(); }
 
 private:
-    static int ListenOn(const QString& socketPath)
-    {
-        const QByteArray path = QFile::encodeName(socketPath);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        if (path.size() >= static_cast<qsizetype>(sizeof address.sun_path))
-            return -1;
-        std::memcpy(address.sun_path, path.constData(), path.size());
-        const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (listener < 0)
-            return -1;
-        if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-            ::listen(listener, 4) != 0)
-        {
-            ::close(listener);
-            return -1;
-        }
-        return listener;
-    }
-
-    static int ConnectTo(const QString& socketPath)
-    {
-        const QByteArray path = QFile::encodeName(socketPath);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        if (path.size() >= static_cast<qsizetype>(sizeof address.sun_path))
-            return -1;
-        std::memcpy(address.sun_path, path.constData(), path.size());
-        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
-        {
-            ::close(fd);
-            return -1;
-        }
-        return fd;
-    }
-
-    static bool SendAll(int fd, const std::string& bytes)
-    {
-        for (std::size_t done = 0; done < bytes.size();)
-        {
-            const ssize_t sent = ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
-            if (sent <= 0)
-                return false;
-            done += static_cast<std::size_t>(sent);
-        }
-        return true;
-    }
-
     // Passes the server's whole packets on, the file request rewritten.
     bool FromServer(std::string& pending, int client)
     {
@@ -121,7 +125,7 @@ private:
             packet += static_cast<char>((payload.size() >> 8) & 0xff);
             packet += static_cast<char>((payload.size() >> 16) & 0xff);
             packet += sequence;
-            if (!SendAll(client, packet + payload))
+            if (!SendWhole(client, packet + payload))
                 return false;
         }
         return true;
@@ -129,7 +133,7 @@ private:
 
     void Talk(int client)
     {
-        const int server = ConnectTo(m_real);
+        const int server = ConnectToUnixSocket(m_real);
         if (server < 0)
             return;
         std::string pending;
@@ -142,7 +146,7 @@ private:
             if (polls[0].revents & (POLLIN | POLLHUP))
             {
                 const ssize_t got = ::recv(client, buffer, sizeof buffer, 0);
-                if (got <= 0 || !SendAll(server, std::string(buffer, std::size_t(got))))
+                if (got <= 0 || !SendWhole(server, std::string(buffer, std::size_t(got))))
                     break;
             }
             if (polls[1].revents & (POLLIN | POLLHUP))
